@@ -1,0 +1,14 @@
+// The subcommands of orvella-bench. Each takes the arguments after its name
+// and returns the process exit status: 0 only when the engine finished the
+// work and the peer confirmed it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using BenchArgs = std::vector<std::string>;
+
+int benchFtpGet(const BenchArgs& args);  // HOST PORT USER PASSWORD REMOTE LOCAL
+int benchFtpPut(const BenchArgs& args);  // HOST PORT USER PASSWORD LOCAL REMOTE
+int benchBackup(const BenchArgs& args);  // SERVER DATABASE-PATH BACKUP-FILE
+int benchZip(const BenchArgs& args);     // ARCHIVE BASE-DIR MASK

@@ -1,0 +1,40 @@
+// orvella-bench: dispatches to the subcommand named by the first argument.
+#include "bench/BenchCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const BenchArgs&);
+  size_t argumentCount;
+};
+
+const Command kCommands[] = {
+    {"ftp-get", "HOST PORT USER PASSWORD REMOTE LOCAL", benchFtpGet, 6},
+    {"ftp-put", "HOST PORT USER PASSWORD LOCAL REMOTE", benchFtpPut, 6},
+    {"backup", "SERVER DATABASE-PATH BACKUP-FILE", benchBackup, 3},
+    {"zip", "ARCHIVE BASE-DIR MASK", benchZip, 3},
+};
+
+int usage() {
+  std::fprintf(stderr, "usage:\n");
+  for (const Command& c : kCommands) std::fprintf(stderr, "  orvella-bench %s %s\n", c.name, c.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    BenchArgs args(argv + 2, argv + argc);
+    if (args.size() != c.argumentCount) return usage();
+    return c.run(args);
+  }
+  return usage();
+}

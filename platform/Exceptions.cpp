@@ -1,0 +1,13 @@
+#include "platform/Exceptions.h"
+
+#include <cstring>
+
+EOSError MakeOSError(int errorCode, const std::string& systemText) {
+  if (errorCode == 0 && systemText.empty()) return EOSError("A call to an OS function failed", 0);
+  return EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\r\n" + systemText, errorCode);
+}
+
+EOSError MakeOSError(int errorCode) {
+  if (errorCode == 0) return EOSError("A call to an OS function failed", 0);
+  return MakeOSError(errorCode, std::strerror(errorCode));
+}
