@@ -19,15 +19,17 @@
 //   backup.ReadOutputToEnd();                     // waits for the end; raises the server's error
 //   if (backup.Active()) backup.Detach();
 //
-// The server accepts a request it cannot carry out (a missing database, a
-// backup folder that does not exist) and reports the failure only in the
-// service's output: only ReadOutputToEnd tells a finished backup from a failed
-// one.
+// The server usually accepts a request it cannot carry out (a missing
+// database, a backup folder that does not exist) and reports the failure only
+// in the service's output: only ReadOutputToEnd tells a finished backup from a
+// failed one. When the action fails at once, ServiceStart itself may already
+// raise the server's error; either way the component is detached afterwards.
 //
 // Threading: a component has no locks. Use it from one thread at a time; the
 // calls may move between threads (e.g. Attach and ServiceStart on the main
 // thread, then ReadOutputToEnd on a worker, then Detach after the worker has
-// finished). Library calls use the calling thread's status vector.
+// finished). Library calls use the calling thread's status vector. Never
+// destroy a component while one of its calls runs on another thread.
 #pragma once
 
 #include <cstdint>
@@ -202,7 +204,9 @@ class TDbControlService : public TDbCustomService {
   virtual void BuildStartParams();
   // REQUIRES: attached (else EDbClientError 90). Builds the action buffer and
   // sends it (SendStartParams). Returns once the server has accepted the
-  // request, not when the action is done.
+  // request, not when the action is done. Raises EDbEngineError /
+  // EDbEngineRoleError when the server refuses the request, and the
+  // component then counts as detached.
   virtual void ServiceStart();
 
   // Appends a text item: code, length as 16 bits low byte first, the bytes.

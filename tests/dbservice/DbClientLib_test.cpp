@@ -93,7 +93,9 @@ TEST(ClientLibrary, TheInstalledLibraryLoadsByItsBareName) {
   EXPECT_NE(client.isc_service_attach, nullptr);
   EXPECT_NE(client.isc_service_query, nullptr);
   EXPECT_NE(client.isc_interprete, nullptr);
-  EXPECT_EQ(ClientEntryPoint("isc_service_start"), FindModuleSymbol(LoadModule("libfbclient.so.2"), "isc_service_start"));
+  ModuleHandle library = LoadModule("libfbclient.so.2");
+  EXPECT_EQ(ClientEntryPoint("isc_service_start"), FindModuleSymbol(library, "isc_service_start"));
+  FreeModule(library);
 }
 
 TEST(StatusVector, EachThreadPassesAndReadsItsOwnVector) {

@@ -174,11 +174,13 @@ void PrintTo(const FailedBackupCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedBackupTest : public RealServerTest, public ::testing::WithParamInterface<FailedBackupCase> {};
 
-TEST_P(FailedBackupTest, TheServerAcceptsTheRequestAndTheOutputReportsTheFailure) {
+TEST_P(FailedBackupTest, TheFailureIsRaisedEitherByTheStartOrFromTheOutput) {
   const FailedBackupCase& c = GetParam();
   TDbBackupService service;
-  requestBackup(service, c.database, c.file);  // accepted
   try {
+    // The server usually accepts the request and reports the failure in the
+    // output; when the action fails at once, the start itself reports it.
+    requestBackup(service, c.database, c.file);
     service.ReadOutputToEnd();
     FAIL() << "the failed backup was reported as done";
   } catch (const EDbEngineError& e) {

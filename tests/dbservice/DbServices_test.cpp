@@ -521,6 +521,8 @@ TEST_F(ServiceTest, AFailureReportedInTheOutputIsRaisedAndReleasesTheService) {
   service.ServiceStart();
   fake.setOutput({"gbak:readied database for backup"});
   fake.fail("query", 335544734, -901, {"cannot open backup file /missing/x.gbk", "Exiting before completion."});
+  // The release after the failure must not overwrite the error to report.
+  fake.fail("detach", 335544326, -901, {"invalid service handle"});
   try {
     service.ReadOutputToEnd();
     FAIL() << "the failure in the output was not raised";
