@@ -128,7 +128,29 @@ Func as(void* symbol) {
   return reinterpret_cast<Func>(symbol);
 }
 
-void bindEntryPoints(Binding& b);
+void bindEntryPoints(Binding& b) {
+  for (const char* name : kRequiredNames) requireSymbol(b, b.library, name);
+  b.entries.isc_sqlcode = as<TDbSqlCodeFunc>(b.bound["isc_sqlcode"]);
+  b.entries.isc_interprete = as<TDbInterpreteFunc>(b.bound["isc_interprete"]);
+
+  if (void* probe = FindModuleSymbol(b.library, kProbeName)) {
+    b.bound[kProbeName] = probe;
+    for (const char* name : kNewerNames) requireSymbol(b, b.library, name);
+    b.entries.isc_service_attach = as<TDbServiceAttachFunc>(b.bound["isc_service_attach"]);
+    b.entries.isc_service_detach = as<TDbServiceDetachFunc>(b.bound["isc_service_detach"]);
+    b.entries.isc_service_query = as<TDbServiceQueryFunc>(b.bound["isc_service_query"]);
+    b.entries.isc_service_start = as<TDbServiceStartFunc>(b.bound["isc_service_start"]);
+  } else {
+    bindReplacementsForOlderLibrary(b);
+  }
+
+  b.optionalLibrary = LoadModule(b.optionalName);
+  if (b.optionalLibrary) {
+    for (const char* name : kOptionalNames) requireSymbol(b, b.optionalLibrary, name);
+  } else {
+    bindReplacementsForOptionalLibrary(b);
+  }
+}
 
 }  // namespace
 
@@ -162,34 +184,6 @@ void LoadClientLibrary() {
     throw;
   }
 }
-
-namespace {
-
-void bindEntryPoints(Binding& b) {
-  for (const char* name : kRequiredNames) requireSymbol(b, b.library, name);
-  b.entries.isc_sqlcode = as<TDbSqlCodeFunc>(b.bound["isc_sqlcode"]);
-  b.entries.isc_interprete = as<TDbInterpreteFunc>(b.bound["isc_interprete"]);
-
-  if (void* probe = FindModuleSymbol(b.library, kProbeName)) {
-    b.bound[kProbeName] = probe;
-    for (const char* name : kNewerNames) requireSymbol(b, b.library, name);
-    b.entries.isc_service_attach = as<TDbServiceAttachFunc>(b.bound["isc_service_attach"]);
-    b.entries.isc_service_detach = as<TDbServiceDetachFunc>(b.bound["isc_service_detach"]);
-    b.entries.isc_service_query = as<TDbServiceQueryFunc>(b.bound["isc_service_query"]);
-    b.entries.isc_service_start = as<TDbServiceStartFunc>(b.bound["isc_service_start"]);
-  } else {
-    bindReplacementsForOlderLibrary(b);
-  }
-
-  b.optionalLibrary = LoadModule(b.optionalName);
-  if (b.optionalLibrary) {
-    for (const char* name : kOptionalNames) requireSymbol(b, b.optionalLibrary, name);
-  } else {
-    bindReplacementsForOptionalLibrary(b);
-  }
-}
-
-}  // namespace
 
 void FreeClientLibrary() {
   Binding& b = binding();

@@ -34,9 +34,7 @@ constexpr std::uint8_t kDbName = 106;
 constexpr std::uint8_t kVerbose = 107;
 constexpr std::uint8_t kOptions = 108;
 
-// Service output query items.
-constexpr char kInfoEnd = 1;
-constexpr char kInfoTruncated = 2;
+// The service output query item: one line of output.
 constexpr char kInfoSvcLine = 62;
 
 TDbLoginDialog& loginDialog() {
@@ -398,8 +396,6 @@ bool TDbControlAndQueryService::GetNextLine(std::string& line) {
     return false;
   }
   line.assign(reinterpret_cast<const char*>(reply + 3), length);
-  (void)kInfoEnd;
-  (void)kInfoTruncated;
   return true;
 }
 
