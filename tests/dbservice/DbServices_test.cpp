@@ -103,6 +103,16 @@ TEST_F(ServiceTest, RefusedParamsAreRefusedAgainOnARetryAndNeverReplacedByOlderO
   EXPECT_EQ(fake.recorded("spb"), goodSpb);
 }
 
+TEST_F(ServiceTest, ABufferTooLongForItsSixteenBitLengthIsRefused) {
+  TDbBackupService service;
+  configure(service);
+  TDbStringList params;
+  for (int i = 0; i < 300; ++i) params.Add("password=" + k255);  // 300 * 257 bytes
+  service.SetParams(params);
+  EXPECT_EQ(clientErrorOf([&] { service.Attach(); }), 88);
+  EXPECT_EQ(fake.calls("attach"), 0);
+}
+
 TEST_F(ServiceTest, ASecondAttachSendsTheSameBytes) {
   TDbBackupService service;
   configure(service, "localhost/3051");
