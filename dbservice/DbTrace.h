@@ -1,0 +1,81 @@
+// The process-wide trace hook of the database components. A service component
+// hands itself to the hook after a successful attach, detach or start; the
+// hook writes the component's name and the event to its trace channel only when
+// it is enabled and tfService is both in its own flags and in the component's
+// TraceFlags. The channel writes nowhere unless one is set.
+//
+// Threading: the hook is created once per process under a lock; its notices
+// and settings may come from any thread (one lock guards them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+enum TTraceFlag {
+  tfQPrepare,
+  tfQExecute,
+  tfQFetch,
+  tfError,
+  tfStmt,
+  tfConnect,
+  tfTransact,
+  tfBlob,
+  tfService,
+  tfMisc,
+};
+
+// A set of TTraceFlag.
+class TTraceFlags {
+ public:
+  TTraceFlags() = default;
+  TTraceFlags(std::initializer_list<TTraceFlag> flags) {
+    for (TTraceFlag f : flags) Include(f);
+  }
+  static TTraceFlags All() {
+    TTraceFlags all;
+    all.FBits = (1u << (tfMisc + 1)) - 1;
+    return all;
+  }
+  bool Contains(TTraceFlag f) const { return FBits & (1u << f); }
+  void Include(TTraceFlag f) { FBits |= 1u << f; }
+  void Exclude(TTraceFlag f) { FBits &= ~(1u << f); }
+  bool Empty() const { return FBits == 0; }
+  bool operator==(const TTraceFlags&) const = default;
+
+ private:
+  std::uint16_t FBits = 0;
+};
+
+class TDbCustomService;
+
+class TDbTraceHook {
+ public:
+  using TTraceChannel = std::function<void(const std::string& text)>;
+
+  // The hook, created on first use: enabled, all ten flags set, no channel.
+  static TDbTraceHook& Instance();
+
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  TTraceFlags Flags() const;
+  void SetFlags(TTraceFlags flags);
+  // Where trace texts go; an empty channel writes nowhere.
+  void SetChannel(TTraceChannel channel);
+
+  // Notices: write Name + ": [Attach]", ": [Detach]" or ": [Start]".
+  void ServiceAttach(const TDbCustomService& service);
+  void ServiceDetach(const TDbCustomService& service);
+  void ServiceStart(const TDbCustomService& service);
+
+ private:
+  TDbTraceHook() = default;
+  void notice(const TDbCustomService& service, const char* event);
+
+  mutable std::mutex FLock;
+  bool FEnabled = true;
+  TTraceFlags FFlags = TTraceFlags::All();
+  TTraceChannel FChannel;
+};

@@ -1,0 +1,125 @@
+// Loading the client library: a missing file, a library without a required
+// function, an older library without the service functions, the optional
+// second library, and the per-thread status vector.
+#include "dbservice/DbClientLib.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dbservice/DbServices.h"
+#include "tests/dbservice/FakeClient.h"
+
+TEST(ClientLibrary, AMissingLibraryFailsEveryConstructionUntilItCanBeLoaded) {
+  BindingNames names;
+  SetClientLibraryName("liborvella-missing-client.so.2");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TDbBackupService service;
+      FAIL() << "constructed without a client library";
+    } catch (const EDbClientError& e) {
+      EXPECT_EQ(e.SqlErrorCode(), 1);
+      EXPECT_EQ(e.EngineErrorCode(), 0);
+      EXPECT_EQ(e.Message(),
+                "Database client library liborvella-missing-client.so.2 not found in the path. Please install the "
+                "database client to use this functionality");
+    }
+    EXPECT_FALSE(ClientLibraryIsLoaded());
+  }
+  // The next construction loads again and succeeds once the library is there.
+  SetClientLibraryName(fakeLibraryPath("fake_client"));
+  SetOptionalLibraryName("liborvella-no-optional-library.so");
+  TDbBackupService service;
+  EXPECT_TRUE(ClientLibraryIsLoaded());
+}
+
+TEST(ClientLibrary, ALibraryWithoutARequiredFunctionFailsWithTheSystemsText) {
+  BindingNames names;
+  SetClientLibraryName(fakeLibraryPath("fake_client_without_add_user"));
+  SetOptionalLibraryName("liborvella-no-optional-library.so");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      TDbBackupService service;
+      FAIL() << "constructed with a library that lacks isc_add_user";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.Message().rfind("System Error.  Code: 0.\r\n", 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find("isc_add_user"), std::string::npos) << e.Message();
+    }
+    // Never left half bound: the next construction fails the same way
+    // instead of calling through a missing entry point.
+    EXPECT_FALSE(ClientLibraryIsLoaded());
+  }
+}
+
+TEST(ClientLibrary, AnOlderLibraryLoadsButItsServiceCallsRaiseClientError3) {
+  FakeClient fake("fake_client_older");
+  TDbBackupService service;
+  EXPECT_NE(ClientEntryPoint("isc_rollback_retaining"), nullptr);
+  service.SetServerName("localhost");
+  service.SetLoginPrompt(false);
+  try {
+    service.Attach();
+    FAIL() << "attached through an older library";
+  } catch (const EDbClientError& e) {
+    EXPECT_EQ(e.SqlErrorCode(), 3);
+    EXPECT_EQ(e.Message(),
+              "isc_service_attach is a version 6 client function. Please upgrade the database client to version 6 "
+              "to use this functonality");
+  }
+  EXPECT_FALSE(service.Active());
+}
+
+TEST(ClientLibrary, TheOptionalLibraryIsBoundWhenPresentAndMustThenBeComplete) {
+  {
+    FakeClient fake;
+    SetOptionalLibraryName(fakeLibraryPath("fake_xml"));
+    ASSERT_TRUE(TryLoadClientLibrary());
+    EXPECT_NE(ClientEntryPoint("isc_dsql_xml_fetch_all"), nullptr);
+  }
+  {
+    FakeClient fake;
+    // A library that loads but lacks the three functions.
+    SetOptionalLibraryName(fakeLibraryPath("fake_client"));
+    EXPECT_THROW(TryLoadClientLibrary(), EOSError);
+    EXPECT_FALSE(ClientLibraryIsLoaded());
+  }
+}
+
+TEST(ClientLibrary, TheInstalledLibraryLoadsByItsBareName) {
+  BindingNames names;
+  SetClientLibraryName("libfbclient.so.2");
+  ASSERT_TRUE(TryLoadClientLibrary());
+  const TDbClientEntryPoints& client = DbClient();
+  EXPECT_NE(client.isc_service_attach, nullptr);
+  EXPECT_NE(client.isc_service_query, nullptr);
+  EXPECT_NE(client.isc_interprete, nullptr);
+  ModuleHandle library = LoadModule("libfbclient.so.2");
+  EXPECT_EQ(ClientEntryPoint("isc_service_start"), FindModuleSymbol(library, "isc_service_start"));
+  FreeModule(library);
+}
+
+TEST(StatusVector, EachThreadPassesAndReadsItsOwnVector) {
+  FakeClient fake;
+  fake.fail("attach", 335544344, -902, {"failed on the worker"});
+  TDbBackupService service;
+  service.SetServerName("localhost");
+  service.SetLoginPrompt(false);
+
+  const TDbStatus* mainVector = ThreadStatusVector();
+  std::string workerMessage;
+  const void* workerVector = nullptr;
+  std::thread worker([&] {
+    workerVector = ThreadStatusVector();
+    try {
+      service.Attach();
+    } catch (const EDbEngineError& e) {
+      workerMessage = e.Message();
+    }
+  });
+  worker.join();
+
+  EXPECT_EQ(workerMessage, "failed on the worker");
+  EXPECT_NE(workerVector, static_cast<const void*>(mainVector));
+  EXPECT_EQ(fake.vectorOf("attach"), workerVector);
+  for (int i = 0; i < kDbStatusVectorLength; ++i) EXPECT_EQ(mainVector[i], 0) << "entry " << i;
+}
