@@ -196,6 +196,8 @@ TTextField* makeSettingsField(QWidget* page, int left, int top, const QString& i
   setTextColor(field, QColor(Qt::darkBlue));
   field->setColor(kPageColor);
   field->setBordered(true);
+  // The text stands on the same line as the label beside the field.
+  field->setTextMargins(2, 2, 2, 0);
   field->setReadOnly(true);
   field->setFocusPolicy(Qt::ClickFocus);
   field->setText(initial);

@@ -274,6 +274,8 @@ void TPanel::paintEvent(QPaintEvent*) {
 // ---- TIntervalTimer --------------------------------------------------------
 
 TIntervalTimer::TIntervalTimer(QObject* parent) : QObject(parent) {
+  // Long intervals would otherwise be allowed to drift by 5%.
+  FTimer.setTimerType(Qt::PreciseTimer);
   connect(&FTimer, &QTimer::timeout, this, &TIntervalTimer::tick);
 }
 

@@ -33,11 +33,11 @@ class THintMirror : public QObject {
   // Looks at the control under the pointer now (what idle time does).
   void update();
 
+  // Holds back the pop-ups while they are switched off.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   void hintChanged();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   THintMirror();
