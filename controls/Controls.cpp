@@ -78,20 +78,25 @@ QSize TFlatTabBar::tabSizeHint(int index) const {
 void TFlatTabBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
-  for (int i = 0; i < count(); ++i) {
+  // Neighbouring tabs share one border line; the current tab is drawn last,
+  // two pixels higher than the others, and opens into the page below (the
+  // page's frame draws the line under the others).
+  auto drawTab = [&](int i) {
     QRect r = tabRect(i);
     const bool current = i == currentIndex();
-    // The current tab stands two pixels higher and joins the page below.
+    if (i > 0) r.adjust(-1, 0, 0, 0);
     if (!current) r.adjust(0, 2, 0, 0);
     painter.fillRect(r, current ? FActive : FInactive);
     painter.setPen(Qt::black);
     painter.drawLine(r.topLeft(), r.topRight());
     painter.drawLine(r.topLeft(), r.bottomLeft());
     painter.drawLine(r.topRight(), r.bottomRight());
-    if (!current) painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.setPen(i == FHotIndex ? FHotText : FText);
-    painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, tabText(i));
-  }
+    painter.drawText(r.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, tabText(i));
+  };
+  for (int i = 0; i < count(); ++i)
+    if (i != currentIndex()) drawTab(i);
+  if (currentIndex() >= 0) drawTab(currentIndex());
 }
 
 void TFlatTabBar::mouseMoveEvent(QMouseEvent* event) {
@@ -178,7 +183,8 @@ void TTabbedPages::paintEvent(QPaintEvent*) {
   const QRect tab = FTabs->tabRect(FTabs->currentIndex());
   if (tab.isValid()) {
     painter.setPen(ColorFromValue(FColor));
-    painter.drawLine(tab.left() + 1, kTabHeight, tab.right() - 1, kTabHeight);
+    const int left = tab.left() + (FTabs->currentIndex() == 0 ? 1 : 0);
+    painter.drawLine(left, kTabHeight, tab.right() - 1, kTabHeight);
   }
 }
 
