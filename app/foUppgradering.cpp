@@ -65,6 +65,15 @@ QPixmap owlPicture() {
 
 enum class Glyph { Download, Start, Backup, Send };
 
+// A polygon from a list of points, closed.
+QPainterPath polygonPath(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  path.moveTo(*points.begin());
+  for (auto point = points.begin() + 1; point != points.end(); ++point) path.lineTo(*point);
+  path.closeSubpath();
+  return path;
+}
+
 // The pictures beside the captions of the large buttons, 16 x 16; Qt draws
 // the second, greyed image of a disabled button from it.
 QIcon buttonPicture(Glyph glyph) {
@@ -73,28 +82,21 @@ QIcon buttonPicture(Glyph glyph) {
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(0x00, 0x00, 0x80), 1));
-  QPainterPath path;
+  const QColor green(0x3C, 0xA0, 0x48), orange(0xD7, 0x7A, 0x20);
   switch (glyph) {
-    case Glyph::Download:  // an arrow into a tray
-      path.moveTo(6, 1);
-      path.lineTo(10, 1);
-      path.lineTo(10, 7);
-      path.lineTo(13, 7);
-      path.lineTo(8, 12);
-      path.lineTo(3, 7);
-      path.lineTo(6, 7);
-      path.closeSubpath();
-      p.setBrush(QColor(0x3C, 0xA0, 0x48));
-      p.drawPath(path);
+    case Glyph::Download:  // an arrow down into a tray
+      p.setBrush(green);
+      p.drawPath(polygonPath({{6, 1}, {10, 1}, {10, 7}, {13, 7}, {8, 12}, {3, 7}, {6, 7}}));
+      p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
+      break;
+    case Glyph::Send:  // an arrow up out of the tray
+      p.setBrush(orange);
+      p.drawPath(polygonPath({{6, 12}, {10, 12}, {10, 6}, {13, 6}, {8, 1}, {3, 6}, {6, 6}}));
       p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
       break;
     case Glyph::Start:  // a triangle pointing right
-      path.moveTo(4, 2);
-      path.lineTo(13, 8);
-      path.lineTo(4, 14);
-      path.closeSubpath();
-      p.setBrush(QColor(0x3C, 0xA0, 0x48));
-      p.drawPath(path);
+      p.setBrush(green);
+      p.drawPath(polygonPath({{4, 2}, {13, 8}, {4, 14}}));
       break;
     case Glyph::Backup:  // a cylinder: the database
       p.setBrush(QColor(0x4F, 0x65, 0xB0));
@@ -102,19 +104,6 @@ QIcon buttonPicture(Glyph glyph) {
       p.drawEllipse(QRectF(3, 10, 10, 5));
       p.setBrush(QColor(0x9F, 0xB0, 0xE0));
       p.drawEllipse(QRectF(3, 1.5, 10, 5));
-      break;
-    case Glyph::Send:  // an arrow up out of a tray
-      path.moveTo(6, 12);
-      path.lineTo(10, 12);
-      path.lineTo(10, 6);
-      path.lineTo(13, 6);
-      path.lineTo(8, 1);
-      path.lineTo(3, 6);
-      path.lineTo(6, 6);
-      path.closeSubpath();
-      p.setBrush(QColor(0xD7, 0x7A, 0x20));
-      p.drawPath(path);
-      p.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
       break;
   }
   return QIcon(picture);
