@@ -95,8 +95,10 @@ class TfmUppgradering : public QWidget {
   // The 30-second backup report.
   TIntervalTimer* tiVisaTabla;
 
-  // The engines of the upgrade, the backup and the compression (netFTP1,
-  // dbBackup, zKomprimering) join here, created with the window.
+  // The engines join here, created with the window and freed with it:
+  //   TNetFTP* netFTP1;               downloads of the upgrade and the test
+  //   TDbBackupService* dbBackup;     the backup request
+  //   TZipArchiver* zKomprimering;    the compression of the backup
 
   // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
   void SetStatusLamp(TColorValue color);
@@ -127,6 +129,9 @@ class TfmUppgradering : public QWidget {
   void btInternkopiaClick();
   void tiVisaTablaTimer();
   void btExternkopiaClick();
+  // With the engines come netFTP1WorkEnd and the routines FetchFromFtp,
+  // PrepareBackupNames, StartBackup, CompressBackup, StartUpload and
+  // UploadFinished.
 
   void UnlockField(TTextField* field);
 
