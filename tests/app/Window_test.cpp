@@ -372,8 +372,11 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
     const QString file = folder + "/" + names[page] + ".png";
     ASSERT_TRUE(w.grab().save(file)) << file.toStdString();
   }
+  QTest::mouseDClick(w.edSokvagBackup, Qt::LeftButton);
+  ASSERT_TRUE(w.grab().save(folder + "/installning-unlocked.png"));
   w.pcUppgradering->setCurrentIndex(0);
   w.pnProgramTabla->show();
+  w.SetStatusLamp(kLampSuccess);
   ASSERT_TRUE(w.grab().save(folder + "/program-busy.png"));
 
   auto fits = [](QWidget* control, const QString& caption, int reserved) {
