@@ -1,0 +1,28 @@
+#include "app/Settings.h"
+
+#include "platform/Registry.h"
+
+std::string TrimSetting(const std::string& text) {
+  auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t begin = 0, end = text.size();
+  while (begin < end && isTrimmed(text[begin])) ++begin;
+  while (end > begin && isTrimmed(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+TDatabaseLocation SplitDatabaseLocation(const std::string& location) {
+  const size_t colon = location.find(':');
+  if (colon == std::string::npos) return {"", location};
+  return {location.substr(0, colon), location.substr(colon + 1)};
+}
+
+TDatabaseLocation ReadDatabaseLocation() {
+  std::string location;
+  {
+    TRegistry registry;
+    registry.OpenKey(kCompanyKey, true);
+    location = registry.ReadString(kDatabaseLocationValue);
+    registry.CloseKey();
+  }
+  return SplitDatabaseLocation(location);
+}

@@ -1,0 +1,142 @@
+// The maintenance window: three pages ("Program", "Databas",
+// "Inställning"), the status bar with its lamp, and the information box that
+// mirrors the hint of whatever the mouse points at. It loads its settings
+// from the per-user registry when it is created and saves them on "Spara"
+// and on every click of the auto-start box.
+//
+// The controls are public members, named as in the window's layout, so that
+// the handlers of the window's operations and the tests reach them directly.
+// Every handler runs through the general error handler: an error it does not
+// catch is shown in a stop box and the program goes on.
+//
+// Threading: main thread only. The upload worker reaches the window only
+// through its synchronous callback.
+#pragma once
+
+#include "controls/Controls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QWidget>
+
+#include <string>
+
+// The status lamp's colours: neutral (the status bar's own colour, so that
+// the lamp does not show), success and failure.
+inline constexpr TColorValue kLampNeutral = 15527920;  // #F0EFEC
+inline constexpr TColorValue kLampSuccess = 5687621;   // #45C956
+inline constexpr TColorValue kLampFailure = 3754455;   // #D74939
+
+// Colours of the window.
+inline constexpr TColorValue kPageColor = 15527920;      // page area, status bar, locked and progress fields
+inline constexpr TColorValue kUnlockedColor = 16777215;  // settings fields after a double click
+inline constexpr TColorValue kActiveTabColor = 16777215;
+inline constexpr TColorValue kInactiveTabColor = 14607332;  // #E4E3DE
+inline constexpr TColorValue kTabBackgroundColor = 16119285;  // #F5F5F5
+inline constexpr TColorValue kLargeButtonFace = 12054011;     // #FBEDB7
+inline constexpr TColorValue kTitleColor = 11560271;          // #4F65B0
+
+// The window's outer size is 370 x 228 with the classic frame (4 pixels each
+// side, a 19-pixel title bar); the layout is drawn for the client area.
+inline constexpr int kClientWidth = 362;
+inline constexpr int kClientHeight = 201;
+inline constexpr int kWindowLeft = 300;
+inline constexpr int kWindowTop = 240;
+
+// The host name of the maker's FTP server, in the layout's server text and
+// in that field's hint.
+inline constexpr const char* kMakerFtpHost = "ftp.kvalda.se";
+
+class TfmUppgradering : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates the window with its controls and runs FormCreate; an error in
+  // FormCreate goes to the general error handler and the window still comes
+  // up. Errors while the controls and components are created are raised.
+  explicit TfmUppgradering(QWidget* parent = nullptr);
+  ~TfmUppgradering() override;
+
+  // Header.
+  QLabel* Label4;
+  QLabel* imUggla1;
+  TTabbedPages* pcUppgradering;
+  QWidget* tsUppgradering;  // "Program"
+  QWidget* tsKopiering;     // "Databas"
+  QWidget* tsInstallning;   // "Inställning"
+  TPanel* pnStatus;
+  TCircleShape* shStatus;
+  TMultiLineText* meInfoText;
+
+  // "Program".
+  TPushButton* btUppgradera;
+  TPushButton* btStarta;
+  QCheckBox* cbStarta;
+  TPanel* pnProgramTabla;
+  TTextField* edProgramText;
+
+  // "Databas".
+  TPushButton* btInternkopia;
+  TPushButton* btExternkopia;
+  TPanel* pnDatabasTabla;
+  TTextField* edDatabasText;
+  TPanel* pnKompTabla;
+  TTextField* edKompText;
+
+  // "Inställning".
+  QLabel* Label1;
+  QLabel* Label3;
+  QLabel* Label2;
+  TTextField* edServerFTP;
+  TTextField* edSokvagFTP;
+  TTextField* edSokvagBackup;
+  TPushButton* btSpara;
+  TPushButton* btTest;
+
+  // The 30-second backup report.
+  TIntervalTimer* tiVisaTabla;
+
+  // The engines join here, created with the window and freed with it:
+  //   TNetFTP* netFTP1;               downloads of the upgrade and the test
+  //   TDbBackupService* dbBackup;     the backup request
+  //   TZipArchiver* zKomprimering;    the compression of the backup
+
+  // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
+  void SetStatusLamp(TColorValue color);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void BindEvents();
+
+  // Event handlers.
+  void FormCreate();
+  void FormActivate();
+  void pcUppgraderingChange();
+  void ShowHintText();
+  void btUppgraderaMouseDown();
+  void btInternkopiaMouseDown();
+  void btExternkopiaMouseDown();
+  void edServerFTPDblClick();
+  void edSokvagFTPDblClick();
+  void edSokvagBackupDblClick();
+  void cbStartaClick();
+  void btSparaClick();
+  void btUppgraderaClick();
+  void btStartaClick();
+  void btTestClick();
+  void btInternkopiaClick();
+  void tiVisaTablaTimer();
+  void btExternkopiaClick();
+  // With the engines come netFTP1WorkEnd and the routines FetchFromFtp,
+  // PrepareBackupNames, StartBackup, CompressBackup, StartUpload and
+  // UploadFinished.
+
+  void UnlockField(TTextField* field);
+
+  // Today's date stamp (YYMMDD with a yyyy-MM-dd short date format).
+  std::string DateStamp() const;
+
+  bool FActivated = false;
+};

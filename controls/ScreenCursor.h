@@ -1,0 +1,28 @@
+// The one application-wide cursor setting: the default cursor or the
+// hourglass, by the codes the window's operations use. Setting the default
+// cursor ends the busy display, whichever operation set the hourglass.
+//
+// While a message of the program is open (TMessageCursor alive) the cursor is
+// the default one; when it closes, the setting it found comes back, or the
+// default one when the setting was changed while it was open.
+//
+// Threading: main thread only.
+#pragma once
+
+constexpr int kDefaultCursor = 0;
+constexpr int kHourglassCursor = -11;
+
+void SetScreenCursor(int cursor);
+int ScreenCursor();
+
+class TMessageCursor {
+ public:
+  TMessageCursor();
+  ~TMessageCursor();
+  TMessageCursor(const TMessageCursor&) = delete;
+  TMessageCursor& operator=(const TMessageCursor&) = delete;
+
+ private:
+  int FFound;
+  unsigned FGeneration;
+};

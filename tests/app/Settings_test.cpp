@@ -1,0 +1,206 @@
+// The window's settings: "Spara", the auto-start box, the database location,
+// the date stamp and the texts of the two error handlers.
+#include "WindowTestSupport.h"
+
+#include "app/DateStamp.h"
+#include "platform/Exceptions.h"
+
+#include <stdexcept>
+
+TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
+  TfmUppgradering& w = open();
+  w.pcUppgradering->setCurrentIndex(2);
+  QTest::mouseDClick(w.edServerFTP, Qt::LeftButton);
+  w.edServerFTP->setText("  ftp.example.se\t");
+  w.edSokvagFTP->setText(" /foretag/kvalda ");  // still locked: saved all the same
+  w.edSokvagBackup->setText(QString::fromUtf8("/srv/säkerhet "));
+  QTest::mouseClick(w.btSpara, Qt::LeftButton);
+
+  EXPECT_TRUE(boxes.empty()) << "nothing is shown on success";
+  EXPECT_EQ(stored(kServerFtpKey), "ftp.example.se");
+  EXPECT_EQ(stored(kSokvagFtpKey), "/foretag/kvalda");
+  EXPECT_EQ(stored(kSokvagBackupKey), "/srv/säkerhet");
+  EXPECT_EQ(stored(kStartKey), "(no value)") << "Spara does not write the auto-start flag";
+  EXPECT_EQ(w.edServerFTP->text(), "  ftp.example.se\t");
+  EXPECT_EQ(w.edSokvagFTP->text(), " /foretag/kvalda ");
+  EXPECT_FALSE(w.edServerFTP->isReadOnly());
+  EXPECT_TRUE(w.edSokvagFTP->isReadOnly());
+  EXPECT_EQ(w.edSokvagFTP->color(), 15527920u);
+
+  // The next start shows the stored texts.
+  window.reset();
+  TfmUppgradering& again = open();
+  EXPECT_EQ(again.edServerFTP->text(), "ftp.example.se");
+  EXPECT_EQ(again.edSokvagBackup->text(), QString::fromUtf8("/srv/säkerhet"));
+}
+
+TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
+  storeText(kServerFtpKey, "old host");
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("new host");
+  // The store cannot be changed any more (its lock cannot be taken).
+  std::filesystem::remove(storePath() + ".lock");
+  std::filesystem::create_directory(storePath() + ".lock");
+  QTest::mouseClick(w.btSpara, Qt::LeftButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Failed to set data for '1'");
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_EQ(stored(kServerFtpKey), "old host");
+  EXPECT_EQ(stored(kSokvagFtpKey), "(no value)");
+}
+
+TEST_F(WindowTest, TheAutoStartFlagIsStoredOnEveryClick) {
+  TfmUppgradering& w = open();
+  ASSERT_TRUE(w.cbStarta->isChecked());
+  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  EXPECT_FALSE(w.cbStarta->isChecked());
+  EXPECT_EQ(stored(kStartKey), "False");
+  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  EXPECT_EQ(stored(kStartKey), "True");
+  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+
+  // Closed without Spara: the next start finds the box unticked.
+  window.reset();
+  EXPECT_FALSE(open().cbStarta->isChecked());
+  EXPECT_EQ(stored(kStartKey), "False") << "loading does not write the flag back";
+}
+
+struct LocationCase {
+  const char* location;
+  const char* server;
+  const char* path;
+};
+
+class DatabaseLocation : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(DatabaseLocation, SplitsAtTheFirstColon) {
+  TDatabaseLocation split = SplitDatabaseLocation(GetParam().location);
+  EXPECT_EQ(split.Server, GetParam().server);
+  EXPECT_EQ(split.Path, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, DatabaseLocation,
+    ::testing::Values(LocationCase{"dbserver:C:\\Orvella\\Data\\orvella.fdb", "dbserver", "C:\\Orvella\\Data\\orvella.fdb"},
+                      LocationCase{"C:\\Orvella\\Data\\orvella.fdb", "C", "\\Orvella\\Data\\orvella.fdb"},
+                      LocationCase{"localhost:/var/lib/orvella/orvella.fdb", "localhost", "/var/lib/orvella/orvella.fdb"},
+                      LocationCase{"/var/lib/orvella/orvella.fdb", "", "/var/lib/orvella/orvella.fdb"},
+                      LocationCase{"dbserver:", "dbserver", ""},
+                      LocationCase{":path", "", "path"},
+                      LocationCase{"", "", ""}));
+
+TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
+  EXPECT_EQ(ReadDatabaseLocation().Server, "");
+  EXPECT_EQ(ReadDatabaseLocation().Path, "");
+  EXPECT_EQ(stored(kCompanyKey, kDatabaseLocationValue), "(no value)") << "the key is created, no value written";
+
+  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost:/data/orvella.fdb\0", 28)});
+  TDatabaseLocation location = ReadDatabaseLocation();
+  EXPECT_EQ(location.Server, "localhost");
+  EXPECT_EQ(location.Path, "/data/orvella.fdb");
+
+  store(kCompanyKey, kDatabaseLocationValue, {REG_DWORD, std::string(4, '\0')});
+  try {
+    ReadDatabaseLocation();
+    ADD_FAILURE() << "no error";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Message(), "Invalid data type for 'SokvagDatabas'");
+  }
+}
+
+TEST(Settings, TrimmingRemovesBlanksAndControlCharactersAtTheEndsOnly) {
+  EXPECT_EQ(TrimSetting(" \t\r\n ftp.example.se \x01"), "ftp.example.se");
+  EXPECT_EQ(TrimSetting("C:\\Program Files\\Orvella"), "C:\\Program Files\\Orvella");
+  EXPECT_EQ(TrimSetting("  inne  i  "), "inne  i");
+  EXPECT_EQ(TrimSetting("åäö"), "åäö") << "bytes of UTF-8 letters are no control characters";
+  EXPECT_EQ(TrimSetting(" \t "), "");
+}
+
+struct StampCase {
+  const char* format;
+  const char* stamp;  // for 17 May 2024
+};
+
+class DateStampFormats : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(DateStampFormats, KeepThePlacesThreeFourSixSevenNineAndTen) {
+  const QString text = QDate(2024, 5, 17).toString(QString::fromUtf8(GetParam().format));
+  EXPECT_EQ(DateStampOf(text), GetParam().stamp) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DateStampFormats,
+                         ::testing::Values(StampCase{"yyyy-MM-dd", "240517"}, StampCase{"yy-MM-dd", "-0-1"},
+                                           StampCase{"dd.MM.yyyy", ".0.224"}, StampCase{"M/d/yy", "1724"},
+                                           StampCase{"d/M/yyyy", "/5204"}, StampCase{"dd/MM/yy", "/0/2"},
+                                           StampCase{"yyyy.MM.dd.", "240517"}, StampCase{"yyyy/M/d", "245/7"}));
+
+TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
+  EXPECT_EQ(ShortDateFormat(QLocale(QLocale::Swedish, QLocale::Sweden)), "yyyy-MM-dd");
+  EXPECT_EQ(ShortDateFormat(QLocale::c()), "yyyy-MM-dd");
+  EXPECT_EQ(DateStampOf(QDate(2024, 5, 17).toString(ShortDateFormat(QLocale(QLocale::Swedish)))), "240517");
+
+  const char* names[] = {"LC_ALL", "LC_TIME", "LANG"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    had[i] = std::getenv(names[i]) != nullptr;
+    if (had[i]) saved[i] = std::getenv(names[i]);
+    ::unsetenv(names[i]);
+  }
+  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd") << "no locale chosen";
+  ::setenv("LANG", "C.UTF-8", 1);
+  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd");
+  ::setenv("LC_TIME", "sv_SE.UTF-8", 1);
+  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd");
+  ::setenv("LC_TIME", "de_DE.UTF-8", 1);
+  EXPECT_EQ(UserShortDateFormat(), QLocale(QLocale::German, QLocale::Germany).dateFormat(QLocale::ShortFormat));
+  ::setenv("LC_ALL", "POSIX", 1);
+  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd") << "LC_ALL wins";
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
+    else ::unsetenv(names[i]);
+  }
+}
+
+struct ErrorTextCase {
+  const char* message;
+  const char* shown;
+};
+
+class GeneralErrorBox : public ::testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(GeneralErrorBox, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  EXPECT_EQ(GeneralErrorText(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GeneralErrorBox,
+                         ::testing::Values(ErrorTextCase{"Connection refused", "Connection refused."},
+                                           ErrorTextCase{"Done.", "Done."}, ErrorTextCase{"Stop!", "Stop!"},
+                                           ErrorTextCase{"Trailing blank ", "Trailing blank "},
+                                           ErrorTextCase{"Invalid data type for '1'", "Invalid data type for '1'"},
+                                           ErrorTextCase{"Code 10061", "Code 10061."},
+                                           ErrorTextCase{"(closed)", "(closed)"},
+                                           ErrorTextCase{"Filen är låst: ö", "Filen är låst: ö."},
+                                           ErrorTextCase{"", ""}));
+
+TEST_F(WindowTest, ErrorsOfHandlersReachTheGeneralBoxAndTheProgramGoesOn) {
+  RunHandler([] { throw EOSError("A call to an OS function failed", 5); });
+  RunHandler([] { throw std::runtime_error("plain error"); });
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_EQ(boxes[0].Title, "Orvella Uppgradering");
+  EXPECT_EQ(boxes[0].Text, "A call to an OS function failed.");
+  EXPECT_EQ(boxes[1].Text, "plain error.");
+}
+
+TEST_F(WindowTest, TheLastResortBoxNamesTheErrorAndTheModule) {
+  EXPECT_EQ(LastResortText(EFOpenError("Cannot open file \"x\""), "Orvella2Upp"),
+            "Exception EFOpenError in module Orvella2Upp at 00000000.\nCannot open file \"x\".");
+  EXPECT_EQ(LastResortText(Exception("Ends in a stop."), "Orvella2Upp"),
+            "Exception Exception in module Orvella2Upp at 00000000.\nEnds in a stop.");
+  ShowLastResortError(Exception("Library missing!"), "Orvella2Upp");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Title, "Application Error");
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_EQ(boxes[0].Text, "Exception Exception in module Orvella2Upp at 00000000.\nLibrary missing!.");
+}

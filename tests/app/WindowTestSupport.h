@@ -1,0 +1,98 @@
+// What the window's tests share: a private registry store under a temporary
+// XDG_CONFIG_HOME, message boxes recorded instead of shown, and the window
+// created and shown as the program does it.
+#pragma once
+
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "app/foUppgradering.h"
+#include "platform/Registry.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+struct RecordedBox {
+  TMessageIcon Icon;
+  std::string Title;
+  std::string Text;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-window-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    configDir = pattern;
+    ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    SetMessagePresenter([this](TMessageIcon icon, const std::string& title, const std::string& text) {
+      boxes.push_back({icon, title, text});
+    });
+    PrepareApplication();
+  }
+
+  void TearDown() override {
+    window.reset();
+    SetMessagePresenter({});
+    QCursor::setPos(-500, -500);
+    std::filesystem::remove_all(configDir);
+  }
+
+  std::string storePath() const { return (configDir / "orvella" / "registry.reg").string(); }
+
+  // Writes a value into the store before the window is created.
+  void store(const std::string& key, const std::string& name, const TRegValue& value) {
+    TRegistry registry(storePath());
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    registry.WriteValue(name, value);
+  }
+  void storeText(const std::string& key, const std::string& text) {
+    store(key, kSettingValue, {REG_SZ, text + std::string(1, '\0')});
+  }
+  std::string stored(const std::string& key, const std::string& name = kSettingValue) {
+    TRegistry registry(storePath());
+    if (!registry.OpenKey(key, false)) return "(no key)";
+    if (!registry.ValueExists(name)) return "(no value)";
+    return registry.ReadString(name);
+  }
+
+  TfmUppgradering& open() {
+    window = std::make_unique<TfmUppgradering>();
+    window->show();
+    settle();
+    return *window;
+  }
+
+  // Runs the message loop for a moment, as after a user's action: it
+  // handles what is queued and runs empty (idle time) before it returns.
+  static void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
+  // Puts the mouse pointer on `widget` (its centre, or `at` in its
+  // coordinates) and lets the loop run empty.
+  static void pointAt(QWidget* widget, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1)) at = widget->rect().center();
+    QCursor::setPos(widget->mapToGlobal(at));
+    settle();
+  }
+
+  std::filesystem::path configDir;
+  std::vector<RecordedBox> boxes;
+  std::unique_ptr<TfmUppgradering> window;
+};

@@ -1,0 +1,405 @@
+// The maintenance window: how it starts, the page change reset, the hints in
+// the information box, the progress panels on mouse-down, the unlocking of
+// the settings fields, and a rendering of each page for a person to look at.
+#include "WindowTestSupport.h"
+
+#include "controls/HintMirror.h"
+#include "controls/ScreenCursor.h"
+
+#include <QDir>
+#include <fstream>
+#include <QMouseEvent>
+
+namespace {
+
+const QString kProgramProgress = QString::fromUtf8("Uppgradering - pågår under några minuter ...");
+const QString kDatabaseProgress = QString::fromUtf8("Kopiering - pågår under någon minut ...");
+const QString kTransmissionProgress = QString::fromUtf8("Databasen sänds - pågår under några minuter ...");
+
+}  // namespace
+
+TEST_F(WindowTest, OpensOnTheProgramPageWithEverythingAtRest) {
+  TfmUppgradering& w = open();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(w.pcUppgradering->currentIndex(), 0);
+  EXPECT_TRUE(w.tsUppgradering->isVisible());
+  EXPECT_FALSE(w.pnProgramTabla->isVisible());
+  EXPECT_FALSE(w.pnDatabasTabla->isVisibleTo(w.tsKopiering));
+  EXPECT_FALSE(w.pnKompTabla->isVisibleTo(w.tsKopiering));
+  EXPECT_EQ(w.pnKompTabla->pos(), QPoint(4, 46)) << "moved onto the backup panel's place";
+  EXPECT_TRUE(w.btUppgradera->isEnabled());
+  EXPECT_FALSE(w.btStarta->isEnabled());
+  EXPECT_TRUE(w.btInternkopia->isEnabled());
+  EXPECT_TRUE(w.btExternkopia->isEnabled());
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(w.shStatus->color(), w.pnStatus->color()) << "the neutral lamp does not show";
+  EXPECT_EQ(w.pcUppgradering->color(), 15527920u);
+  EXPECT_EQ(w.edProgramText->text(), kProgramProgress);
+  EXPECT_EQ(w.edDatabasText->text(), kDatabaseProgress);
+  EXPECT_EQ(w.edKompText->text(), kTransmissionProgress);
+
+  EXPECT_EQ(w.pos(), QPoint(300, 240));
+  EXPECT_EQ(w.size(), QSize(kClientWidth, kClientHeight));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(w.windowTitle().isEmpty());
+
+  // Showing the window again (coming back to it) does not reset anything.
+  w.btStarta->setEnabled(true);
+  w.hide();
+  w.show();
+  settle();
+  EXPECT_TRUE(w.btStarta->isEnabled());
+}
+
+TEST_F(WindowTest, FirstStartCreatesTheKeysEmptiesTheFieldsAndTicksTheBox) {
+  TfmUppgradering& w = open();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(w.cbStarta->isChecked());
+  EXPECT_EQ(w.edServerFTP->text(), "");
+  EXPECT_EQ(w.edSokvagFTP->text(), "");
+  EXPECT_EQ(w.edSokvagBackup->text(), "");
+  for (const char* key : {kStartKey, kServerFtpKey, kSokvagFtpKey, kSokvagBackupKey})
+    EXPECT_EQ(stored(key), "(no value)") << key;
+}
+
+TEST_F(WindowTest, LoadsTheStoredSettingsAsTheyAre) {
+  storeText(kServerFtpKey, " ftp.example.se ");
+  storeText(kSokvagFtpKey, "/foretag/kvalda");
+  storeText(kSokvagBackupKey, "/srv/säkerhet/backup");
+  TfmUppgradering& w = open();
+  EXPECT_EQ(w.edServerFTP->text(), " ftp.example.se ") << "not trimmed on loading";
+  EXPECT_EQ(w.edSokvagFTP->text(), "/foretag/kvalda");
+  EXPECT_EQ(w.edSokvagBackup->text(), QString::fromUtf8("/srv/säkerhet/backup"));
+  EXPECT_TRUE(w.edServerFTP->isReadOnly());
+  EXPECT_EQ(w.edServerFTP->color(), 15527920u);
+}
+
+struct StartFlagCase {
+  const char* stored;  // nullptr: no value
+  bool ticked;
+};
+
+class StartFlag : public WindowTest, public ::testing::WithParamInterface<StartFlagCase> {};
+
+TEST_P(StartFlag, OnlyFalseClearsTheTick) {
+  if (GetParam().stored) storeText(kStartKey, GetParam().stored);
+  EXPECT_EQ(open().cbStarta->isChecked(), GetParam().ticked);
+  EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StartFlag,
+                         ::testing::Values(StartFlagCase{"False", false}, StartFlagCase{"True", true},
+                                           StartFlagCase{"false", true}, StartFlagCase{"FALSE", true},
+                                           StartFlagCase{"False ", true}, StartFlagCase{"", true},
+                                           StartFlagCase{nullptr, true}));
+
+struct BadTypeCase {
+  const char* key;
+  int fieldsLoaded;  // of edServerFTP, edSokvagFTP, edSokvagBackup, before the bad value
+};
+
+class NonStringSetting : public WindowTest, public ::testing::WithParamInterface<BadTypeCase> {};
+
+TEST_P(NonStringSetting, ShowsTheErrorSkipsTheRestAndStillOpens) {
+  storeText(kStartKey, "False");
+  storeText(kServerFtpKey, "stored host");
+  storeText(kSokvagFtpKey, "stored ftp path");
+  storeText(kSokvagBackupKey, "stored backup path");
+  store(GetParam().key, kSettingValue, {REG_DWORD, std::string("\x01\0\0\0", 4)});
+
+  TfmUppgradering& w = open();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_EQ(boxes[0].Title, "Orvella Uppgradering");
+  EXPECT_EQ(boxes[0].Text, "Invalid data type for '1'") << "ends in a quote, which sorts before '.'";
+
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.pcUppgradering->currentIndex(), 0) << "the window still opens and activates";
+  EXPECT_NE(w.pos(), QPoint(300, 240)) << "the move is among the skipped steps";
+  EXPECT_EQ(w.cbStarta->isChecked(), std::string(GetParam().key) == kStartKey);
+  TTextField* fields[] = {w.edServerFTP, w.edSokvagFTP, w.edSokvagBackup};
+  const QString layoutTexts[] = {QString(kMakerFtpHost) + " ", "/foretag/kvalda", ""};
+  const QString storedTexts[] = {"stored host", "stored ftp path", "stored backup path"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fields[i]->text(), i < GetParam().fieldsLoaded ? storedTexts[i] : layoutTexts[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NonStringSetting,
+                         ::testing::Values(BadTypeCase{kStartKey, 0}, BadTypeCase{kServerFtpKey, 0},
+                                           BadTypeCase{kSokvagFtpKey, 1}, BadTypeCase{kSokvagBackupKey, 2}));
+
+TEST_F(WindowTest, AMalformedStoreIsReportedAndKept) {
+  const std::string content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvella]\nnonsense\n";
+  std::filesystem::create_directories(configDir / "orvella");
+  { std::ofstream(storePath()) << content; }
+  TfmUppgradering& w = open();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].Text.find("malformed at line 4"), std::string::npos) << boxes[0].Text;
+  EXPECT_TRUE(w.isVisible());
+  std::ifstream in(storePath());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+}
+
+TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
+  TfmUppgradering& w = open();
+  auto changeEverything = [&] {
+    w.pnProgramTabla->show();
+    w.pnDatabasTabla->show();
+    w.pnKompTabla->show();
+    w.btUppgradera->setEnabled(false);
+    w.btStarta->setEnabled(true);
+    w.btInternkopia->setEnabled(false);
+    w.btExternkopia->setEnabled(false);
+    w.edProgramText->setText("Orvella är uppgraderad");
+    w.edDatabasText->setText("klar");
+    w.edKompText->setText("sänd");
+    w.SetStatusLamp(kLampFailure);
+    SetScreenCursor(kHourglassCursor);
+  };
+
+  changeEverything();
+  w.pcUppgradering->setCurrentIndex(0);  // already selected
+  settle();
+  EXPECT_TRUE(w.pnProgramTabla->isVisible());
+  EXPECT_TRUE(w.btStarta->isEnabled());
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(ScreenCursor(), kHourglassCursor);
+
+  // The user clicks the "Databas" tab.
+  QTest::mouseClick(w.pcUppgradering->tabBar(), Qt::LeftButton, {},
+                    w.pcUppgradering->tabBar()->tabRect(1).center());
+  settle();
+  EXPECT_EQ(w.pcUppgradering->currentIndex(), 1);
+  EXPECT_FALSE(w.pnProgramTabla->isVisibleTo(w.tsUppgradering));
+  EXPECT_FALSE(w.pnDatabasTabla->isVisibleTo(w.tsKopiering));
+  EXPECT_FALSE(w.pnKompTabla->isVisibleTo(w.tsKopiering));
+  EXPECT_TRUE(w.btUppgradera->isEnabled());
+  EXPECT_FALSE(w.btStarta->isEnabled());
+  EXPECT_EQ(w.edProgramText->text(), kProgramProgress);
+  EXPECT_EQ(w.edDatabasText->text(), kDatabaseProgress);
+  EXPECT_EQ(w.edKompText->text(), kTransmissionProgress);
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(w.btInternkopia->isEnabled()) << "the database buttons are left as they are";
+  EXPECT_FALSE(w.btExternkopia->isEnabled());
+
+  // A change made by the program resets as well.
+  changeEverything();
+  w.pcUppgradering->setCurrentIndex(2);
+  EXPECT_FALSE(w.btStarta->isEnabled());
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+}
+
+struct HintCase {
+  const char* label;
+  QWidget* (*control)(TfmUppgradering&);
+  int page;
+  const char* hint;
+  QPoint at = QPoint(-1, -1);  // where on the control; its centre by default
+};
+
+class Hints : public WindowTest, public ::testing::WithParamInterface<HintCase> {};
+
+TEST_P(Hints, TheInformationBoxShowsTheHintUnderThePointer) {
+  TfmUppgradering& w = open();
+  w.pcUppgradering->setCurrentIndex(GetParam().page);
+  w.meInfoText->setText("typed by the user");
+  // Start from a control with a hint of its own, so every case is a change.
+  pointAt(w.meInfoText);
+  ASSERT_EQ(w.meInfoText->text(), "Informationstext");
+  pointAt(GetParam().control(w), GetParam().at);
+  EXPECT_EQ(w.meInfoText->text(), QString::fromUtf8(GetParam().hint));
+  EXPECT_EQ(THintMirror::instance()->hint(), QString::fromUtf8(GetParam().hint));
+}
+
+const char kProgramPageHint[] =
+    "Vid uppgradering kopieras först aktuell programfil, Orvella.exe, till Orvella_ÅÅMMDD.exe. Därefter hämtas en "
+    "ny version av Orvella.exe från kvaldas FTP-server.  ";
+const char kDatabasePageHint[] =
+    "Används vid säkerhetskopiering internt t ex på den egan datorn och vid extern kopiering läggs även en kopia på "
+    "kvaldas FTP-server.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, Hints,
+    ::testing::Values(
+        HintCase{"DisabledStarta", [](TfmUppgradering& w) -> QWidget* { return w.btStarta; }, 0,
+                 "Startar Orvella. Används endast om markering saknas på: Starta Orvella automatiskt efter "
+                 "uppgradering."},
+        HintCase{"Uppgradera", [](TfmUppgradering& w) -> QWidget* { return w.btUppgradera; }, 0,
+                 "Hämtar och uppgraderar programfilen: Orvella.exe.  OBS! Stäng Orvella före uppgradering."},
+        HintCase{"CheckBox", [](TfmUppgradering& w) -> QWidget* { return w.cbStarta; }, 0,
+                 "Startar Orvella och stänger ner detta programmet, efter nerladdningen av ny programfil."},
+        HintCase{"EmptyPartOfProgramPage", [](TfmUppgradering& w) -> QWidget* { return w.tsUppgradering; }, 0,
+                 kProgramPageHint, QPoint(3, 3)},
+        HintCase{"TabRow", [](TfmUppgradering& w) -> QWidget* { return w.pcUppgradering->tabBar(); }, 0, ""},
+        HintCase{"DatabasePageCorner",
+                 [](TfmUppgradering& w) -> QWidget* { return w.tsKopiering; }, 1, kDatabasePageHint,
+                 QPoint(350, 70)},
+        HintCase{"Externkopia", [](TfmUppgradering& w) -> QWidget* { return w.btExternkopia; }, 1,
+                 "Komprimerar databasen från format Orvella*.gbk till Orvella*.zip  och sänder den till kvaldas "
+                 "FTP-server."},
+        HintCase{"Internkopia", [](TfmUppgradering& w) -> QWidget* { return w.btInternkopia; }, 1,
+                 "Tar en säkerhetskopia på databasen och lägger den på stället där sökvägen för backup anger."},
+        HintCase{"ServerField", [](TfmUppgradering& w) -> QWidget* { return w.edServerFTP; }, 2,
+                 "Namn på kvaldas FTP-server. Exempel på namn är: ftp.kvalda.se  Lås upp med dubbelklick."},
+        HintCase{"FtpPathField", [](TfmUppgradering& w) -> QWidget* { return w.edSokvagFTP; }, 2,
+                 "Sökvägen till kvaldas FTP-server. Exempel på sökväg är: /foretag/kvalda  Lås upp med "
+                 "dubbelklick."},
+        HintCase{"BackupPathField", [](TfmUppgradering& w) -> QWidget* { return w.edSokvagBackup; }, 2,
+                 "Sökvägen till backupfil. Exempel på sökväg är: C:\\Program Files\\Orvella\\Backup  Lås upp med "
+                 "dubbelklick."},
+        HintCase{"Spara", [](TfmUppgradering& w) -> QWidget* { return w.btSpara; }, 2,
+                 "Sparar inställningar i Windows register"},
+        HintCase{"Testa", [](TfmUppgradering& w) -> QWidget* { return w.btTest; }, 2,
+                 "Testar så att sökvägen är rätt till FTP-servern och att det går att ladda ner och skicka filer "
+                 "utan problem."},
+        HintCase{"SettingsLabel", [](TfmUppgradering& w) -> QWidget* { return w.Label2; }, 2, ""},
+        HintCase{"SettingsPage", [](TfmUppgradering& w) -> QWidget* { return w.tsInstallning; }, 2, "", QPoint(3, 70)},
+        HintCase{"Lamp", [](TfmUppgradering& w) -> QWidget* { return w.shStatus; }, 0,
+                 "Visar grönt om allt fungerer och rött om något går fel."},
+        HintCase{"StatusBar", [](TfmUppgradering& w) -> QWidget* { return w.pnStatus; }, 0, ""},
+        HintCase{"Title", [](TfmUppgradering& w) -> QWidget* { return w.Label4; }, 0, ""},
+        HintCase{"Picture", [](TfmUppgradering& w) -> QWidget* { return w.imUggla1; }, 0, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WindowTest, HintsFollowThePointerIntoPanelsAndOutOfTheWindow) {
+  TfmUppgradering& w = open();
+  // A shown progress panel covers the check box; the page's hint shows.
+  w.pnProgramTabla->show();
+  pointAt(w.cbStarta);
+  EXPECT_EQ(w.meInfoText->text(), QString::fromUtf8(kProgramPageHint));
+  pointAt(w.shStatus);
+  w.meInfoText->setText("typed");
+  settle();
+  EXPECT_EQ(w.meInfoText->text(), "typed") << "kept until the hint changes";
+  QCursor::setPos(w.mapToGlobal(QPoint(-200, -200)));
+  settle();
+  EXPECT_EQ(w.meInfoText->text(), "") << "emptied when the pointer leaves the window";
+  EXPECT_FALSE(THintMirror::instance()->showPopups());
+}
+
+TEST_F(WindowTest, MouseDownShowsTheProgressPanelBeforeTheClick) {
+  TfmUppgradering& w = open();
+  int clicks = 0;
+  QObject::connect(w.btUppgradera, &QPushButton::clicked, [&] { ++clicks; });
+
+  // Pressed on "Uppgradera", released outside: the panel covers the check
+  // box and no click comes.
+  QTest::mousePress(w.btUppgradera, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(w.pnProgramTabla->isVisible());
+  EXPECT_EQ(w.tsUppgradering->childAt(w.cbStarta->geometry().center()), w.edProgramText);
+  QTest::mouseRelease(w.btUppgradera, Qt::LeftButton, {}, QPoint(-40, 60));
+  EXPECT_EQ(clicks, 0);
+
+  // Any mouse button counts on the database buttons.
+  w.pcUppgradering->setCurrentIndex(1);
+  QTest::mouseClick(w.btInternkopia, Qt::RightButton);
+  EXPECT_TRUE(w.pnDatabasTabla->isVisible());
+  EXPECT_FALSE(w.pnKompTabla->isVisible());
+  QTest::mouseClick(w.btExternkopia, Qt::MiddleButton);
+  EXPECT_FALSE(w.pnDatabasTabla->isVisible());
+  EXPECT_TRUE(w.pnKompTabla->isVisible());
+  EXPECT_EQ(w.pnKompTabla->geometry(), QRect(4, 46, 350, 25)) << "at the backup panel's place";
+
+  // The keyboard clicks without the mouse-down.
+  w.pcUppgradering->setCurrentIndex(0);
+  w.btUppgradera->setFocus();
+  QTest::keyClick(w.btUppgradera, Qt::Key_Space);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(w.pnProgramTabla->isVisible());
+}
+
+TEST_F(WindowTest, DoubleClickUnlocksASettingsFieldForTheRestOfTheRun) {
+  TfmUppgradering& w = open();
+  w.pcUppgradering->setCurrentIndex(2);
+  for (TTextField* field : {w.edServerFTP, w.edSokvagFTP, w.edSokvagBackup}) {
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->color(), 15527920u);
+  }
+  QTest::mouseDClick(w.edSokvagFTP, Qt::LeftButton);
+  EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
+  EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
+  EXPECT_TRUE(w.edServerFTP->isReadOnly()) << "only the field clicked";
+  EXPECT_TRUE(w.edSokvagBackup->isReadOnly());
+
+  w.pcUppgradering->setCurrentIndex(0);
+  w.pcUppgradering->setCurrentIndex(2);
+  EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
+  EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
+  w.edSokvagFTP->setFocus();
+  QTest::keyClicks(w.edSokvagFTP, "/ny");
+  EXPECT_EQ(w.edSokvagFTP->text(), "/ny");
+}
+
+TEST_F(WindowTest, TabMovesThroughThePageAreaThePageTheBoxAndThePicture) {
+  TfmUppgradering& w = open();
+  w.activateWindow();
+  w.pcUppgradering->tabBar()->setFocus();
+  settle();
+  std::vector<QWidget*> visited;
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+  }
+  std::vector<QWidget*> expected = {w.btUppgradera, w.cbStarta, w.meInfoText, w.imUggla1,
+                                    w.pcUppgradering->tabBar(), w.btUppgradera};
+  EXPECT_EQ(visited, expected) << "the disabled Starta is passed over";
+
+  w.pcUppgradering->setCurrentIndex(2);
+  w.pcUppgradering->tabBar()->setFocus();
+  QTest::keyClick(w.pcUppgradering->tabBar(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w.meInfoText) << "nothing on the settings page takes the focus by Tab";
+}
+
+// Renders each page into the build folder for a person to look at, and
+// checks that every text fits its control.
+TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
+  storeText(kServerFtpKey, "ftp.kvalda.se");
+  storeText(kSokvagFtpKey, "/foretag/kvalda");
+  storeText(kSokvagBackupKey, "/home/orvella/Backup");
+  TfmUppgradering& w = open();
+  const QString folder = QString(ORV_BINARY_DIR) + "/screenshots";
+  QDir().mkpath(folder);
+  const char* names[] = {"program", "databas", "installning"};
+  for (int page = 0; page < 3; ++page) {
+    w.pcUppgradering->setCurrentIndex(page);
+    if (page == 1) w.pnKompTabla->show();
+    w.meInfoText->setText(QString::fromUtf8(page == 0 ? kProgramPageHint : kDatabasePageHint));
+    settle();
+    const QString file = folder + "/" + names[page] + ".png";
+    ASSERT_TRUE(w.grab().save(file)) << file.toStdString();
+  }
+  QTest::mouseDClick(w.edSokvagBackup, Qt::LeftButton);
+  ASSERT_TRUE(w.grab().save(folder + "/installning-unlocked.png"));
+  w.pcUppgradering->setCurrentIndex(0);
+  w.pnProgramTabla->show();
+  w.SetStatusLamp(kLampSuccess);
+  ASSERT_TRUE(w.grab().save(folder + "/program-busy.png"));
+
+  auto fits = [](QWidget* control, const QString& caption, int reserved) {
+    const int needed = control->fontMetrics().horizontalAdvance(caption) + reserved;
+    EXPECT_LE(needed, control->width()) << caption.toStdString();
+    EXPECT_LE(control->fontMetrics().height(), control->height()) << caption.toStdString();
+  };
+  fits(w.Label4, w.Label4->text(), 0);
+  fits(w.cbStarta, w.cbStarta->text(), 18);  // the box and its gap
+  for (TPushButton* b : {w.btUppgradera, w.btStarta, w.btInternkopia, w.btExternkopia})
+    fits(b, b->text(), 16 + 4 + 4);  // the picture, its gap and the edges
+  for (TPushButton* b : {w.btSpara, w.btTest}) fits(b, b->text(), 4);
+  for (TTextField* f : {w.edProgramText, w.edDatabasText, w.edKompText}) fits(f, f->text(), 4);
+  for (QLabel* label : {w.Label1, w.Label3, w.Label2})
+    EXPECT_LE(label->geometry().right(), w.edServerFTP->x()) << label->text().toStdString();
+  for (int i = 0; i < 3; ++i) {
+    const QRect tab = w.pcUppgradering->tabBar()->tabRect(i);
+    EXPECT_LE(w.pcUppgradering->tabBar()->fontMetrics().horizontalAdvance(w.pcUppgradering->tabBar()->tabText(i)),
+              tab.width());
+  }
+  EXPECT_LE(w.pcUppgradering->tabBar()->width(), w.pcUppgradering->width());
+  // The pages are large enough for everything on them.
+  for (QWidget* page : {w.tsUppgradering, w.tsKopiering, w.tsInstallning})
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(page->rect().contains(child->geometry())) << child->metaObject()->className();
+}

@@ -1,0 +1,261 @@
+// The per-user registry store: typed values, keys created on open, the two
+// error texts, the file that other programs share, and a malformed file that
+// is reported and left alone.
+#include "platform/Exceptions.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class RegistryStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    store = dir / "orvella" / "registry.reg";
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+  fs::path store;
+};
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ERegistryException& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+}  // namespace
+
+TEST_F(RegistryStore, OpeningWithCreateMakesTheKeyAndWritesNoValue) {
+  TRegistry reg(store.string());
+  EXPECT_FALSE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", false));
+  EXPECT_FALSE(fs::exists(store)) << "a failed open without create writes nothing";
+
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", true));
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Orvella\\Företag 1\\Uppgradering\\Start");
+  EXPECT_EQ(reg.ReadString("1"), "");
+  EXPECT_FALSE(reg.ValueExists("1"));
+  EXPECT_EQ(readFile(store), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvella\\Företag 1\\Uppgradering\\Start]\n\n");
+  EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Parents exist with their children; names compare without ASCII case.
+  TRegistry other(store.string());
+  EXPECT_TRUE(other.KeyExists("\\software\\ORVELLA\\Företag 1"));
+  ASSERT_TRUE(other.OpenKey("\\Software\\Orvella\\", false));
+  ASSERT_TRUE(other.OpenKey("Företag 1\\Uppgradering\\start", false)) << "relative to the current key";
+  other.WriteString("1", "False");
+  EXPECT_EQ(reg.ReadString("1"), "False");
+}
+
+struct TypedCase {
+  const char* label;
+  TRegValue value;
+  const char* line;  // how the value stands in the file
+};
+
+class RegistryTypedValues : public RegistryStore, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(RegistryTypedValues, SurviveTheFileUnchanged) {
+  const TypedCase& c = GetParam();
+  {
+    TRegistry reg(store.string());
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test\\", true));
+    reg.WriteValue("v", c.value);
+  }
+  EXPECT_NE(readFile(store).find(std::string("\"v\"=") + c.line + "\n"), std::string::npos) << readFile(store);
+  TRegistry reg(store.string());
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Test", false));
+  std::optional<TRegValue> back = reg.ReadValue("V");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->Type, c.value.Type);
+  EXPECT_EQ(back->Data, c.value.Data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RegistryTypedValues,
+    ::testing::Values(
+        TypedCase{"Text", {REG_SZ, std::string("ftp.example.se \0", 16)}, "\"ftp.example.se \""},
+        TypedCase{"TextWithEscapes", {REG_SZ, std::string("C:\\Program Files\\\"Orvella\"\0", 27)},
+                  "\"C:\\\\Program Files\\\\\\\"Orvella\\\"\""},
+        TypedCase{"SwedishText", {REG_SZ, std::string("Sökväg åäö\0", 16)}, "\"Sökväg åäö\""},
+        TypedCase{"EmptyText", {REG_SZ, std::string("\0", 1)}, "\"\""},
+        TypedCase{"TextWithNewLine", {REG_SZ, std::string("a\nb\0", 4)}, "hex(1):61,0a,62,00"},
+        TypedCase{"TextWithoutTerminator", {REG_SZ, "ab"}, "hex(1):61,62"},
+        TypedCase{"ExpandText", {REG_EXPAND_SZ, std::string("%HOME%\0", 7)}, "hex(2):25,48,4f,4d,45,25,00"},
+        TypedCase{"Dword", {REG_DWORD, std::string("\x2a\0\0\x80", 4)}, "dword:8000002a"},
+        TypedCase{"Binary", {REG_BINARY, std::string("\x01\xff\0", 3)}, "hex:01,ff,00"},
+        TypedCase{"EmptyBinary", {REG_BINARY, ""}, "hex:"},
+        TypedCase{"MultiText", {REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, "hex(7):61,00,62,00,00"},
+        TypedCase{"OtherType", {11, std::string(8, '\x07')}, "hex(b):07,07,07,07,07,07,07,07"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RegistryStore, ReadStringAcceptsOnlyTextTypes) {
+  TRegistry reg(store.string());
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteInteger("1", 7);
+  reg.WriteString("text", "abc");
+  reg.WriteExpandString("expand", "%PATH%");
+  reg.WriteValue("cut", {REG_SZ, std::string("before\0after\0", 13)});
+  reg.WriteValue("nothing", {REG_BINARY, ""});
+  reg.WriteValue("bytes", {REG_BINARY, "xy"});
+
+  EXPECT_EQ(messageOf([&] { reg.ReadString("1"); }), "Invalid data type for '1'");
+  EXPECT_EQ(messageOf([&] { reg.ReadString("bytes"); }), "Invalid data type for 'bytes'");
+  EXPECT_EQ(reg.ReadString("text"), "abc");
+  EXPECT_EQ(reg.ReadString("expand"), "%PATH%") << "returned without expansion";
+  EXPECT_EQ(reg.ReadString("cut"), "before");
+  EXPECT_EQ(reg.ReadString("nothing"), "") << "a value without data reads as empty, whatever its type";
+  EXPECT_EQ(reg.ReadString("missing"), "");
+  EXPECT_EQ(reg.ReadInteger("1"), 7);
+  EXPECT_EQ(messageOf([&] { reg.ReadInteger("text"); }), "Invalid data type for 'text'");
+
+  reg.CloseKey();
+  EXPECT_EQ(reg.ReadString("text"), "") << "no current key: nothing to read";
+}
+
+TEST_F(RegistryStore, RefusedWritesSayFailedToSetDataAndChangeNothing) {
+  TRegistry reg(store.string());
+  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'") << "no key open";
+
+  ASSERT_TRUE(reg.OpenKey("\\Software\\A", true));
+  reg.WriteString("1", "kept");
+  const std::string before = readFile(store);
+
+  // A store that cannot be changed (its lock cannot be taken; modes would
+  // not stop root): creating a key fails and closes the current one, writing
+  // fails, and the file stays as it was.
+  fs::remove(store.string() + ".lock");
+  fs::create_directory(store.string() + ".lock");
+  EXPECT_FALSE(reg.OpenKey("\\Software\\B", true));
+  EXPECT_FALSE(reg.HasCurrentKey());
+  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "lost"); }), "Failed to set data for '1'");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\A", true)) << "an existing key opens without writing";
+  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "changed"); }), "Failed to set data for '1'");
+  EXPECT_EQ(reg.ReadString("1"), "kept");
+  EXPECT_EQ(readFile(store), before);
+}
+
+struct MalformedCase {
+  const char* label;
+  const char* content;
+  int line;
+};
+
+class RegistryMalformed : public RegistryStore, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(RegistryMalformed, IsReportedWithItsLineAndNeverOverwritten) {
+  writeFile(store, GetParam().content);
+  const std::string expected = "The registry store '" + store.string() + "' is malformed at line " +
+                               std::to_string(GetParam().line) + ":";
+  TRegistry reg(store.string());
+  EXPECT_EQ(messageOf([&] { reg.OpenKey("\\Software\\New", true); }).rfind(expected, 0), 0u);
+  EXPECT_EQ(messageOf([&] { reg.OpenKey("\\Software\\Old", false); }).rfind(expected, 0), 0u);
+  EXPECT_EQ(readFile(store), GetParam().content);
+  EXPECT_FALSE(fs::exists(store.string() + ".XXXXXX"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryMalformed,
+    ::testing::Values(
+        MalformedCase{"ValueBeforeKey", "REGEDIT4\n\n\"1\"=\"x\"\n", 3},
+        MalformedCase{"UnclosedKey", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old\n", 2},
+        MalformedCase{"UnclosedText", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=\"x\n", 3},
+        MalformedCase{"UnknownEscape", "[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=\"C:\\Temp\"\n", 2},
+        MalformedCase{"BadDword", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=dword:12345678a\n", 4},
+        MalformedCase{"BadHexByte", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=hex:01,2g\n", 3},
+        MalformedCase{"HexContinuedPastEnd", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=hex:01,\\\n", 3},
+        MalformedCase{"Deletion", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=-\n", 3},
+        MalformedCase{"Garbage", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=\"x\"\nrandom words\n", 4}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RegistryStore, ReadsAFileWrittenByAnotherProgram) {
+  // CRLF line ends, comments, blank lines, a default value, continued hex
+  // data and UTF-16 texts as a Unicode export has them.
+  writeFile(store,
+            "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+            "; written by hand\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Orvella\\Företag 1]\r\n"
+            "\"SokvagDatabas\"=\"server:C:\\\\Data\\\\orvella.fdb\"\r\n"
+            "@=\"default\"\r\n"
+            "\"Expand\"=hex(2):25,00,48,00,\\\r\n"
+            "  4f,00,4d,00,45,00,25,00,00,00\r\n"
+            "\"Bytes\" = hex:0a,0B\r\n");
+  TRegistry reg(store.string());
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\", true));
+  EXPECT_EQ(reg.ReadString("SokvagDatabas"), "server:C:\\Data\\orvella.fdb");
+  EXPECT_EQ(reg.ReadString(""), "default");
+  EXPECT_EQ(reg.ReadString("Expand"), "%HOME%");
+  EXPECT_EQ(reg.ReadValue("Bytes")->Data, "\x0a\x0b");
+
+  // A write keeps every other value of the file.
+  reg.WriteString("Ny", "värde");
+  TRegistry again(store.string());
+  ASSERT_TRUE(again.OpenKey("\\Software\\Orvella\\Företag 1", false));
+  EXPECT_EQ(again.ReadString("SokvagDatabas"), "server:C:\\Data\\orvella.fdb");
+  EXPECT_EQ(again.ReadString("Expand"), "%HOME%");
+  EXPECT_EQ(again.ReadString("Ny"), "värde");
+  EXPECT_EQ(again.ReadValue("Bytes")->Data, "\x0a\x0b");
+}
+
+TEST_F(RegistryStore, WritersAtTheSameTimeLoseNothing) {
+  auto writer = [&](const std::string& key) {
+    TRegistry reg(store.string());
+    ASSERT_TRUE(reg.OpenKey("\\Software\\" + key, true));
+    for (int i = 0; i < 40; ++i) reg.WriteString(std::to_string(i), key + std::to_string(i));
+  };
+  std::thread first(writer, "First"), second(writer, "Second");
+  first.join();
+  second.join();
+  TRegistry reg(store.string());
+  for (const std::string key : {"First", "Second"}) {
+    ASSERT_TRUE(reg.OpenKey("\\Software\\" + key, false));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(reg.ReadString(std::to_string(i)), key + std::to_string(i));
+  }
+}
+
+TEST(RegistryStorePath, FollowsTheConfigFolder) {
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "";
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+
+  ::setenv("XDG_CONFIG_HOME", "/tmp/some config", 1);
+  EXPECT_EQ(RegistryStorePath(), "/tmp/some config/orvella/registry.reg");
+  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  EXPECT_EQ(RegistryStorePath(), home + "/.config/orvella/registry.reg");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(RegistryStorePath(), home + "/.config/orvella/registry.reg");
+
+  if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+}
