@@ -15,6 +15,7 @@ class FaultyStack : public TNetStackWinsock {
   static inline std::atomic<int> created{0};
   static inline std::atomic<int> hostLookups{0};
   static inline std::atomic<int> sends{0};
+  static inline std::atomic<int> receives{0};
   static inline std::atomic<int> failSendNumber{0};  // 1-based; 0 never
   static inline std::atomic<int> failSendCode{10054};
   static inline std::string failLookupFor;          // a host whose lookup fails with 11001
@@ -25,6 +26,7 @@ class FaultyStack : public TNetStackWinsock {
     created = 0;
     hostLookups = 0;
     sends = 0;
+    receives = 0;
     failSendNumber = 0;
     failSendCode = 10054;
     failLookupFor.clear();
@@ -33,6 +35,11 @@ class FaultyStack : public TNetStackWinsock {
   int SockSend(TNetSocket socket, const void* buffer, int length, int flags) override {
     if (++sends == failSendNumber) return injectFailure(failSendCode);
     return TNetStackWinsock::SockSend(socket, buffer, length, flags);
+  }
+
+  int SockReceive(TNetSocket socket, void* buffer, int length, int flags) override {
+    ++receives;
+    return TNetStackWinsock::SockReceive(socket, buffer, length, flags);
   }
 
   std::string HostToAddress(const std::string& host) override {
