@@ -37,6 +37,8 @@ struct IntegerCase {
   int32_t value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.text; }
+
 class IntegerRule : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerRule, ConvertsOrRefuses) {
@@ -66,6 +68,8 @@ struct QuadCase {
   const char* text;
   bool literal;
 };
+
+void PrintTo(const QuadCase& c, std::ostream* os) { *os << c.text; }
 
 class DottedQuad : public testing::TestWithParam<QuadCase> {};
 

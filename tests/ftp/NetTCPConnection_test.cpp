@@ -45,6 +45,8 @@ struct ReplyCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadReplyCases : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ReadReplyCases, ReadsCodeAndLines) {
@@ -310,6 +312,8 @@ struct SendFailureCase {
   int code;
   bool staysOpen;
 };
+
+void PrintTo(const SendFailureCase& c, std::ostream* os) { *os << c.code; }
 
 class SendFailures : public testing::TestWithParam<SendFailureCase> {};
 

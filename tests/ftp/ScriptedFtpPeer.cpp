@@ -155,13 +155,19 @@ std::string ScriptedFtpPeer::receiveDataUntilClosed() {
 void ScriptedFtpPeer::closeData() { closeSocket(FData); }
 
 bool ScriptedFtpPeer::waitForClientClose() {
-  char buffer[256];
-  while (readable(FControl)) {
-    ssize_t n = ::recv(FControl, buffer, sizeof buffer, 0);
-    if (n <= 0) return true;
-    FPending.append(buffer, static_cast<size_t>(n));
+  // Anything the client still sends is recorded, and so is the close.
+  for (;;) {
+    const std::string line = command();
+    if (line == "<closed>") return true;
+    if (line == "<timeout>") return false;
   }
-  return false;
+}
+
+int ScriptedFtpPeer::unusedPort() {
+  int port = 0;
+  int s = listenOnLoopback(port);
+  ::close(s);
+  return port;
 }
 
 std::string ScriptedFtpPeer::passiveReply(int port, const std::string& host) {

@@ -45,8 +45,11 @@ class ScriptedFtpPeer {
   void sendData(const std::string& bytes);
   std::string receiveDataUntilClosed();
   void closeData();
-  // True when the client closed the control connection (within the wait).
+  // Records the client's remaining command lines and "<closed>" once it
+  // closes the control connection; false when it did not within the wait.
   bool waitForClientClose();
+  // A loopback port that nothing listens on.
+  static int unusedPort();
   void fail(const std::string& message);
 
   // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)." for the given host and port.
