@@ -136,6 +136,16 @@ void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNet
   readClosingReply();
 }
 
+namespace {
+
+// Leaves DataChannel unset when a transfer ends, however it ends.
+struct DataChannelScope {
+  TNetTCPConnection*& channel;
+  ~DataChannelScope() { channel = nullptr; }
+};
+
+}  // namespace
+
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   std::string announcedHost;
   int port = 0;
@@ -143,65 +153,54 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   SendLine(commandLine);
   auto channel = std::make_unique<TNetTCPClient>();
   DataChannel = channel.get();
-  try {
-    channel->SocksInfo = SocksInfo;
-    ShareWorkEvents();
-    // The announced host is not trusted: a hostile server could otherwise make
-    // the client connect (and send the user's file) to any host it names.
-    channel->Host = Endpoint.RemoteIP;
-    channel->Port = port;
-    channel->OpenConnection();
-    try {
-      if (direction == Direction::receive) {
-        ReadReply({125, 150});
-        channel->ReceiveStream(stream, -1, true);
-      } else {
-        ReadReply({110, 125, 150});
-        try {
-          channel->SendStream(stream, false, false);
-        } catch (const ENetSocketError& error) {
-          // The data socket was closed under the transfer (an abort from
-          // elsewhere); the closing reply tells how the server took it.
-          if (error.SocketCode() != kErrorNotSocket) throw;
-        }
-      }
-    } catch (...) {
-      channel->HangUp();
-      throw;
-    }
-    // For an upload, closing the data connection is the end-of-data signal.
-    channel->HangUp();
-  } catch (...) {
-    DataChannel = nullptr;
-    throw;
-  }
-  DataChannel = nullptr;
+  DataChannelScope scope{DataChannel};
+  channel->SocksInfo = SocksInfo;
+  ShareWorkEvents();
+  // The announced host is not trusted: a hostile server could otherwise make
+  // the client connect (and send the user's file) to any host it names.
+  channel->Host = Endpoint.RemoteIP;
+  channel->Port = port;
+  channel->OpenConnection();
+  const std::vector<int> preliminary =
+      direction == Direction::receive ? std::vector<int>{125, 150} : std::vector<int>{110, 125, 150};
+  moveData(*channel, direction, stream, &preliminary, false);
 }
 
 void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   auto channel = std::make_unique<TNetSimpleServer>();
   DataChannel = channel.get();
+  DataChannelScope scope{DataChannel};
+  ShareWorkEvents();
+  channel->BoundIP = Endpoint.IP;
+  channel->BoundPort = 0;
+  channel->BeginListen();
+  SendPortCommand(channel->Listener);
+  SendCommand(commandLine, {125, 150});
+  channel->Listen();
+  moveData(*channel, direction, stream, nullptr, true);
+}
+
+void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
+                       const std::vector<int>* preliminary, bool fromStart) {
   try {
-    ShareWorkEvents();
-    channel->BoundIP = Endpoint.IP;
-    channel->BoundPort = 0;
-    channel->BeginListen();
-    SendPortCommand(channel->Listener);
-    SendCommand(commandLine, {125, 150});
-    channel->Listen();
-    try {
-      if (direction == Direction::receive) channel->ReceiveStream(stream, -1, true);
-      else channel->SendStream(stream, true, false);
-    } catch (...) {
-      channel->HangUp();
-      throw;
+    if (preliminary) ReadReply(*preliminary);
+    if (direction == Direction::receive) {
+      channel.ReceiveStream(stream, -1, true);
+    } else {
+      try {
+        channel.SendStream(stream, fromStart, false);
+      } catch (const ENetSocketError& error) {
+        // The data socket was closed under the transfer (an abort from
+        // elsewhere); the closing reply tells how the server took it.
+        if (error.SocketCode() != kErrorNotSocket) throw;
+      }
     }
-    channel->HangUp();
   } catch (...) {
-    DataChannel = nullptr;
+    channel.HangUp();
     throw;
   }
-  DataChannel = nullptr;
+  // For an upload, closing the data connection is the end-of-data signal.
+  channel.HangUp();
 }
 
 void TNetFTP::readClosingReply() {

@@ -36,6 +36,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ftp/NetSimpleServer.h"
 #include "ftp/NetTCPClient.h"
@@ -109,6 +110,10 @@ class TNetFTP : public TNetTCPClient {
   void transfer(Direction direction, const std::string& commandLine, TNetStream& stream);
   void transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream);
   void transferActive(Direction direction, const std::string& commandLine, TNetStream& stream);
+  // Reads the preliminary reply (when given), moves the bytes, and hangs the
+  // data connection up in every case.
+  void moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
+                const std::vector<int>* preliminary, bool fromStart);
   void readClosingReply();
   void readReplyAfterAbort();
 
