@@ -11,6 +11,7 @@
 //   ftp.Passive = true;
 //   ftp.OnWorkEnd = [](TNetComponent* sender, TWorkMode mode) { ... };
 //   ftp.OpenSession();                       // user, pass, type I, syst
+//   if (!ftp.Connected()) ...                // same as IsConnected()
 //   ftp.ChangeDirectory("incoming");         // "CWD incoming", 250 only
 //   ftp.TransferType(ftBinary);              // sends nothing when unchanged
 //   ftp.DownloadFile("file.bin", "file.bin", true);

@@ -156,6 +156,25 @@ TEST(ClosedConnection, AReplyLineHasALengthLimit) {
   expectPeerClean(peer);
 }
 
+TEST(ClosedConnection, AMultiLineReplyHasASizeLimit) {
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    std::string endless = "220-Welcome\r\n";
+    for (int i = 0; i < 20000; ++i) endless += "220-" + std::string(60, 'w') + "\r\n";
+    p.send(endless);
+    p.waitForClientClose();
+  });
+  TNetTCPClient client;
+  connectTo(client, peer);
+  try {
+    client.ReadReply();
+    FAIL() << "an endless reply was accepted";
+  } catch (const ENetException& e) {
+    EXPECT_STREQ(e.what(), "Reply too long.");
+  }
+  EXPECT_FALSE(client.IsConnected());
+  expectPeerClean(peer);
+}
+
 TEST(ClosedConnection, HangUpRaisesItsEventsOnceAndNothingWhenClosed) {
   ScriptedFtpPeer peer([](ScriptedFtpPeer& p) { p.waitForClientClose(); });
   TNetTCPClient client;
@@ -180,6 +199,23 @@ TEST(ClosedConnection, OpeningAnOpenConnectionIsRefusedAndLeavesItAlone) {
   EXPECT_THROW(client.OpenConnection(), ENetAlreadyConnected);
   EXPECT_EQ(client.SendCommand("still here", {200}), 200);
   expectPeerClean(peer);
+}
+
+TEST(Connecting, AProxyIsRefusedRatherThanTalkedToAsTheServer) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) { p.waitForClientClose(); });
+  TNetTCPClient client;
+  client.SocksInfo.Version = svSocks5;
+  client.SocksInfo.Host = "127.0.0.1";
+  client.SocksInfo.Port = peer.port();
+  try {
+    client.OpenConnection();
+    FAIL();
+  } catch (const ENetException& e) {
+    EXPECT_STREQ(e.what(), "Proxy connections are not supported.");
+  }
+  EXPECT_FALSE(client.IsConnected());
+  peer.finish();
+  EXPECT_EQ(peer.commands(), std::vector<std::string>{"<closed>"});
 }
 
 TEST(Connecting, OnlyAHostNameIsResolved) {
@@ -214,6 +250,46 @@ TEST(Streams, ReceivingUntilClosedKeepsExactlyTheBytesAndReportsTheWork) {
   EXPECT_EQ(std::vector<std::string>(log.events.end() - 3, log.events.end()),
             (std::vector<std::string>{"work 11", "work 11", "end"}))
       << "the closing receive of 0 bytes reports the unchanged total";
+  expectPeerClean(peer);
+}
+
+namespace {
+
+// Counts what is written and keeps nothing.
+class CountingStream : public TNetStream {
+ public:
+  int64_t Read(void*, int64_t) override { return 0; }
+  void Write(const void*, int64_t count) override {
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
+  }
+  int64_t Position() const override { return FPosition; }
+  void SetPosition(int64_t position) override { FPosition = position; }
+  int64_t Size() const override { return FSize; }
+  void SetSize(int64_t size) override { FSize = size; }
+
+ private:
+  int64_t FPosition = 0;
+  int64_t FSize = 0;
+};
+
+}  // namespace
+
+TEST(Streams, ReceivingUntilClosedHasNoTwoGibibyteCap) {
+  const int64_t total = (int64_t{1} << 31) + 10;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    const std::string block(1 << 20, '\0');
+    for (int64_t sent = 0; sent < total; sent += static_cast<int64_t>(block.size()))
+      p.send(block.substr(0, static_cast<size_t>(std::min<int64_t>(total - sent, static_cast<int64_t>(block.size())))));
+  });
+  TNetTCPClient client;
+  int64_t lastCount = 0;
+  client.OnWork = [&](TNetComponent*, TWorkMode, int64_t count) { lastCount = count; };
+  connectTo(client, peer);
+  CountingStream stream;
+  client.ReceiveStream(stream, -1, true);
+  EXPECT_EQ(stream.Size(), total);
+  EXPECT_EQ(lastCount, total);
   expectPeerClean(peer);
 }
 
