@@ -219,15 +219,13 @@ void TNetFTP::readReplyAfterAbort() {
   }
   const std::vector<std::string> abortLines = ReplyLines;
   SendLine("NOOP");
-  const int next = ReadReply();
-  if (next == 226) {
+  if (ReadReply() == 226) {
     ReadReply();  // the NOOP's answer
     return;
   }
-  if (next >= 200 && next < 300) {
-    // That was the NOOP's answer: the transfer was aborted for good.
-    ReplyLines = abortLines;
-    ReplyCode = 426;
-  }
+  // That was the NOOP's answer (whatever its code): the transfer was aborted
+  // for good, and the 426 is what the caller needs to see.
+  ReplyLines = abortLines;
+  ReplyCode = 426;
   FailReply();
 }

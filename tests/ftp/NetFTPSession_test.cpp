@@ -377,6 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
                       p.reply("NOOP", "200 NOOP ok.\r\n");
                     },
                     426, true},
+        ClosingCase{"AbortedAloneAndNoopUnknown",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Transfer aborted.\r\n");
+                      p.reply("NOOP", "502 Not implemented.\r\n");
+                    },
+                    426, true},
         ClosingCase{"Refused", [](ScriptedFtpPeer& p) { p.send("451 Local error.\r\n"); }, 451, false}),
     [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
