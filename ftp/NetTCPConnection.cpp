@@ -219,7 +219,12 @@ void TNetTCPConnection::SendText(const std::string& text) {
   if (!text.empty()) SendBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
-void TNetTCPConnection::SendLine(const std::string& text) { SendText(text + "\r\n"); }
+void TNetTCPConnection::SendLine(const std::string& text) {
+  // A line break inside would let a name or password smuggle a second command
+  // onto a line protocol.
+  if (text.find_first_of("\r\n") != std::string::npos) throw ENetException("Line contains a line break.");
+  SendText(text + "\r\n");
+}
 
 void TNetTCPConnection::SendStream(TNetStream& stream, bool fromStart, bool withLength) {
   if (fromStart) stream.SetPosition(0);

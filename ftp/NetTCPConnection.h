@@ -132,6 +132,8 @@ class TNetTCPConnection : public TNetComponent {
   virtual int SendCommand(const std::string& text, const std::vector<int>& accepted);
   int SendCommand(const std::string& text, int accepted = -1);
   virtual void SendText(const std::string& text);
+  // Sends text + CR LF. Text holding CR or LF raises ENetException ("Line
+  // contains a line break.") and nothing is sent.
   virtual void SendLine(const std::string& text);
   // Sends the stream from its start (or its position) to its end in chunks of
   // SendBufferSize, optionally after a 4-byte length in network order. One work

@@ -152,6 +152,28 @@ TEST(Session, ChangeDirectoryAcceptsOnly250AndKeepsTheSessionOpen) {
   EXPECT_TRUE(peer.errors().empty());
 }
 
+TEST(Session, ANameWithALineBreakCannotSmuggleInASecondCommand) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  for (const char* name : {"dir\r\nDELE important.db", "dir\nRMD x", "dir\r"}) {
+    try {
+      ftp.ChangeDirectory(name);
+      FAIL() << "sent " << name;
+    } catch (const ENetException& e) {
+      EXPECT_STREQ(e.what(), "Line contains a line break.");
+    }
+  }
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"<closed>"}));
+}
+
 TEST(Session, TransferTypeIsSentWhenItChangesOnAnOpenSessionOrAtTheNextLogin) {
   ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
     p.login();
