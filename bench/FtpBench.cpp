@@ -1,5 +1,48 @@
-// Placeholder until the engine lands.
-#include "bench/BenchCommands.h"
+// ftp-get and ftp-put: one passive, binary transfer through the FTP client, as
+// the program makes them (login, type I, retr / STOR, no closing command).
+// Exit status 0 only when the server confirmed the transfer.
 #include <cstdio>
-int benchFtpGet(const BenchArgs&) { std::fprintf(stderr, "not built yet\n"); return 1; }
-int benchFtpPut(const BenchArgs&) { std::fprintf(stderr, "not built yet\n"); return 1; }
+#include <exception>
+#include <string>
+
+#include "bench/BenchCommands.h"
+#include "ftp/NetException.h"
+#include "ftp/NetFTP.h"
+#include "ftp/NetGlobal.h"
+
+namespace {
+
+enum class Transfer { get, put };
+
+int run(Transfer transfer, const BenchArgs& args) {
+  const std::string& host = args[0];
+  const std::string& user = args[2];
+  const std::string& password = args[3];
+  int32_t port = 0;
+  if (!TryStrToInt(args[1], port) || port <= 0 || port > 65535) {
+    std::fprintf(stderr, "orvella-bench: not a port: %s\n", args[1].c_str());
+    return 2;
+  }
+  try {
+    TNetFTP ftp;
+    ftp.Host = host;
+    ftp.Port = port;
+    ftp.User = user;
+    ftp.Password = password;
+    ftp.Passive = true;
+    ftp.OpenSession();
+    ftp.TransferType(ftBinary);
+    if (transfer == Transfer::get) ftp.DownloadFile(args[4], args[5], true);
+    else ftp.UploadFile(args[4], args[5], false);
+    ftp.HangUp();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvella-bench: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int benchFtpGet(const BenchArgs& args) { return run(Transfer::get, args); }
+int benchFtpPut(const BenchArgs& args) { return run(Transfer::put, args); }

@@ -1,0 +1,231 @@
+// The FTP control session and its data transfers.
+#include "ftp/NetFTP.h"
+
+#include <sys/stat.h>
+
+#include "ftp/NetException.h"
+
+namespace {
+
+bool fileExists(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Splits at "," from the left; the sixth field ends at a further comma.
+std::vector<std::string> splitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+TNetFTP::TNetFTP() { Port = 21; }
+
+TNetFTP::~TNetFTP() = default;
+
+void TNetFTP::TransferType(TNetFTPTransferType value) {
+  if (value == FTransferType || DataChannel) return;
+  FTransferType = value;
+  if (IsConnected()) SendTransferType();
+}
+
+void TNetFTP::OpenSession(bool login) {
+  try {
+    OpenConnection();
+    ReadReply({220});
+    if (login) {
+      if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, {230});
+      SendTransferType();
+      if (SendCommand("syst", {200, 215, 500}) == 500) SystemDescription = "Unknown";
+      else SystemDescription = LastReplyLine().size() > 3 ? LastReplyLine().substr(3) : std::string();
+    }
+  } catch (...) {
+    HangUp();
+    throw;
+  }
+}
+
+void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, {250}); }
+
+void TNetFTP::SendTransferType() { SendCommand(std::string("type ") + (FTransferType == ftBinary ? "I" : "A"), {200}); }
+
+void TNetFTP::AbortTransfer() {
+  if (IsConnected()) SendLine("ABOR");
+  DropDataChannel();
+}
+
+void TNetFTP::DropDataChannel() {
+  if (DataChannel) DataChannel->DropConnection();
+}
+
+void TNetFTP::DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite) {
+  if (!mayOverwrite && fileExists(localFileName)) throw ENetFTPFileAlreadyExists();
+  TNetFileStream file(localFileName, TNetFileStream::fmCreate);
+  DownloadStream(remotePath, file);
+}
+
+void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) {
+  ReceiveData("retr " + remotePath, stream);
+}
+
+void TNetFTP::UploadFile(const std::string& localFileName, const std::string& remoteName, bool append) {
+  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead);
+  UploadStream(file, remoteName, append);
+}
+
+void TNetFTP::UploadStream(TNetStream& stream, const std::string& remoteName, bool append) {
+  std::string commandLine;
+  if (remoteName.empty()) commandLine = "STOU ";
+  else if (append) commandLine = "APPE " + remoteName;
+  else commandLine = "STOR " + remoteName;
+  SendData(commandLine, stream);
+}
+
+void TNetFTP::RequestPassive(std::string& host, int& port) {
+  SendCommand("PASV", {227});
+  const std::string text = TrimText(LastReplyLine());
+  std::string kept;
+  const size_t open = text.find('('), close = text.find(')');
+  if (open != std::string::npos && close != std::string::npos) {
+    kept = close > open ? text.substr(open + 1, close - open - 1) : std::string();
+  } else {
+    const size_t blank = text.rfind(' ');
+    kept = blank == std::string::npos ? text : text.substr(blank + 1);
+  }
+  std::vector<std::string> fields = splitFields(kept);
+  fields.resize(std::max<size_t>(fields.size(), 6));
+  host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
+  const int64_t value = static_cast<int64_t>(StrToInt(fields[4])) * 256 + StrToInt(fields[5]);
+  port = static_cast<int>(static_cast<int32_t>(value));
+}
+
+void TNetFTP::ReceiveData(const std::string& commandLine, TNetStream& stream) {
+  transfer(Direction::receive, commandLine, stream);
+}
+
+void TNetFTP::SendData(const std::string& commandLine, TNetStream& stream) {
+  transfer(Direction::send, commandLine, stream);
+}
+
+void TNetFTP::ShareWorkEvents() {
+  DataChannel->OnWork = OnWork;
+  DataChannel->OnWorkBegin = OnWorkBegin;
+  DataChannel->OnWorkEnd = OnWorkEnd;
+}
+
+void TNetFTP::SendPortCommand(const TNetSocketHandle& listener) {
+  std::string address = listener.IP;
+  for (char& c : address)
+    if (c == '.') c = ',';
+  SendCommand("PORT " + address + "," + std::to_string((listener.Port >> 8) & 0xFF) + "," +
+                  std::to_string(listener.Port & 0xFF),
+              {200});
+}
+
+void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNetStream& stream) {
+  if (Passive) transferPassive(direction, commandLine, stream);
+  else transferActive(direction, commandLine, stream);
+  readClosingReply();
+}
+
+namespace {
+
+// Leaves DataChannel unset when a transfer ends, however it ends.
+struct DataChannelScope {
+  TNetTCPConnection*& channel;
+  ~DataChannelScope() { channel = nullptr; }
+};
+
+}  // namespace
+
+void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
+  std::string announcedHost;
+  int port = 0;
+  RequestPassive(announcedHost, port);
+  SendLine(commandLine);
+  auto channel = std::make_unique<TNetTCPClient>();
+  DataChannel = channel.get();
+  DataChannelScope scope{DataChannel};
+  channel->SocksInfo = SocksInfo;
+  ShareWorkEvents();
+  // The announced host is not trusted: a hostile server could otherwise make
+  // the client connect (and send the user's file) to any host it names.
+  channel->Host = Endpoint.RemoteIP;
+  channel->Port = port;
+  channel->OpenConnection();
+  const std::vector<int> preliminary =
+      direction == Direction::receive ? std::vector<int>{125, 150} : std::vector<int>{110, 125, 150};
+  moveData(*channel, direction, stream, &preliminary, false);
+}
+
+void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
+  auto channel = std::make_unique<TNetSimpleServer>();
+  DataChannel = channel.get();
+  DataChannelScope scope{DataChannel};
+  ShareWorkEvents();
+  channel->BoundIP = Endpoint.IP;
+  channel->BoundPort = 0;
+  channel->BeginListen();
+  SendPortCommand(channel->Listener);
+  SendCommand(commandLine, {125, 150});
+  channel->Listen();
+  moveData(*channel, direction, stream, nullptr, true);
+}
+
+void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
+                       const std::vector<int>* preliminary, bool fromStart) {
+  try {
+    if (preliminary) ReadReply(*preliminary);
+    if (direction == Direction::receive) {
+      channel.ReceiveStream(stream, -1, true);
+    } else {
+      try {
+        channel.SendStream(stream, fromStart, false);
+      } catch (const ENetSocketError& error) {
+        // The data socket was closed under the transfer (an abort from
+        // elsewhere); the closing reply tells how the server took it.
+        if (error.SocketCode() != kErrorNotSocket) throw;
+      }
+    }
+  } catch (...) {
+    channel.HangUp();
+    throw;
+  }
+  // For an upload, closing the data connection is the end-of-data signal.
+  channel.HangUp();
+}
+
+void TNetFTP::readClosingReply() {
+  if (ReadReply({225, 226, 250, 426}) == 426) readReplyAfterAbort();
+}
+
+void TNetFTP::readReplyAfterAbort() {
+  // Some servers follow 426 with 226; others send 426 alone when they broke a
+  // transfer off. Waiting for a 226 that never comes would hold the thread for
+  // good, so ask with NOOP: replies come in order, and a 226 still on its way
+  // arrives before the NOOP's answer.
+  const bool lineBuffered = std::string(InputBuffer.Data(), InputBuffer.Size()).find('\n') != std::string::npos;
+  if (lineBuffered || !IsConnected()) {
+    ReadReply({226});
+    return;
+  }
+  const std::vector<std::string> abortLines = ReplyLines;
+  SendLine("NOOP");
+  if (ReadReply() == 226) {
+    ReadReply();  // the NOOP's answer
+    return;
+  }
+  // That was the NOOP's answer (whatever its code): the transfer was aborted
+  // for good, and the 426 is what the caller needs to see.
+  ReplyLines = abortLines;
+  ReplyCode = 426;
+  FailReply();
+}

@@ -1,0 +1,122 @@
+// The FTP client: a control session (greeting, login, transfer type, system
+// query, change of directory) and passive or active data transfers.
+//
+// Typical use, as the program does it:
+//
+//   TNetFTP ftp;
+//   ftp.Host = "ftp.example.org";   // a name or a dotted address
+//   ftp.Port = 2121;                 // 21 unless set
+//   ftp.User = "name";               // also reachable as ftp.Username
+//   ftp.Password = "secret";
+//   ftp.Passive = true;
+//   ftp.OnWorkEnd = [](TNetComponent* sender, TWorkMode mode) { ... };
+//   ftp.OpenSession();                       // user, pass, type I, syst
+//   if (!ftp.Connected()) ...                // same as IsConnected()
+//   ftp.ChangeDirectory("incoming");         // "CWD incoming", 250 only
+//   ftp.TransferType(ftBinary);              // sends nothing when unchanged
+//   ftp.DownloadFile("file.bin", "file.bin", true);
+//   ftp.UploadFile("local.zip", "remote.zip", /*append=*/false);   // STOR
+//   ftp.HangUp();                            // no QUIT is sent
+//
+// Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
+// the message the server's last line). Network failures raise ENetSocketError
+// or ENetConnClosedGracefully (NetException.h). No wait has a time limit.
+//
+// Order of events of a transfer: the data connection's OnWorkBegin / OnWork /
+// OnWorkEnd (the handlers bound to this client are called with the data
+// connection as Sender) all come before the server's closing reply is read.
+// A transfer returns normally only after that closing reply was read and
+// accepted (225, 226, 250; or 426 followed by 226); otherwise it raises. A
+// handler of OnWorkEnd may HangUp this client: the transfer then still reads
+// the closing reply when it already arrived, and raises
+// ENetConnClosedGracefully otherwise.
+//
+// Threading: a client is used by one thread at a time; its events run on that
+// thread. Several clients may work on different threads at once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ftp/NetSimpleServer.h"
+#include "ftp/NetTCPClient.h"
+
+enum TNetFTPTransferType { ftBinary = 0, ftASCII = 1 };
+
+class TNetFTP : public TNetTCPClient {
+ public:
+  TNetFTP();
+  ~TNetFTP() override;
+
+  std::string User;             // the login name
+  std::string& Username = User;  // the same field under another name
+  bool Passive = false;         // true: the client opens data connections (PASV)
+  std::string Password;
+  std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
+  // The data connection of the transfer in progress, or nullptr.
+  TNetTCPConnection* DataChannel = nullptr;
+
+  TNetFTPTransferType TransferType() const { return FTransferType; }
+  // Stores the type and, when connected, sends "type I" / "type A" at once.
+  // Nothing happens when the value is unchanged or a transfer is running; a
+  // closed client sends the type at its next login.
+  void TransferType(TNetFTPTransferType value);
+
+  // Connects to Host:Port, reads the 220 greeting and, with login, sends
+  // "user " (230 or 331), "pass " (only after 331; 230), the transfer type and
+  // "syst" (200, 215 or 500). Any failure closes the connection and raises
+  // (ENetSocketError, ENetProtocolReplyError, ENetConnClosedGracefully,
+  // ENetAlreadyConnected when a session is still open).
+  void OpenSession(bool login = true);
+  // "CWD " + directory, accepting 250 only. The session stays open when refused.
+  void ChangeDirectory(const std::string& directory);
+  void SendTransferType();
+  // Sends "ABOR" without reading a reply and drops the data connection.
+  virtual void AbortTransfer();
+  virtual void DropDataChannel();
+
+  // Downloads remotePath ("retr ") into the local file, which is created or
+  // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
+  // mayOverwrite is false, and EFCreateError when it cannot be created; in
+  // both cases nothing is sent. The file is closed in every case and never
+  // deleted: after a failure it holds what had arrived.
+  // REQUIRES: an open, logged-in session.
+  void DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite = false);
+  // Downloads remotePath into the stream at its position.
+  void DownloadStream(const std::string& remotePath, TNetStream& stream);
+  // Uploads a local file (EFOpenError when it cannot be opened; nothing is
+  // sent then) under remoteName: "APPE " with append, "STOR " without, and
+  // "STOU " (server-chosen name) when remoteName is empty.
+  // REQUIRES: an open, logged-in session.
+  void UploadFile(const std::string& localFileName, const std::string& remoteName, bool append = false);
+  // Uploads the stream from its position to its end.
+  void UploadStream(TNetStream& stream, const std::string& remoteName, bool append = false);
+
+  // Sends "PASV" (227 only) and reads the announced address: the fields
+  // between "(" and ")", or after the last blank. Raises EConvertError when the
+  // port fields are no integers. The data connection is opened to the control
+  // connection's peer with the announced port; the announced host is
+  // returned for information only.
+  void RequestPassive(std::string& host, int& port);
+
+ protected:
+  void ReceiveData(const std::string& commandLine, TNetStream& stream);
+  void SendData(const std::string& commandLine, TNetStream& stream);
+  void ShareWorkEvents();
+  void SendPortCommand(const TNetSocketHandle& listener);
+
+ private:
+  enum class Direction { receive, send };
+  void transfer(Direction direction, const std::string& commandLine, TNetStream& stream);
+  void transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream);
+  void transferActive(Direction direction, const std::string& commandLine, TNetStream& stream);
+  // Reads the preliminary reply (when given), moves the bytes, and hangs the
+  // data connection up in every case.
+  void moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
+                const std::vector<int>* preliminary, bool fromStart);
+  void readClosingReply();
+  void readReplyAfterAbort();
+
+  TNetFTPTransferType FTransferType = ftBinary;
+};

@@ -1,0 +1,88 @@
+// Helpers shared by the FTP client's units: the strict integer conversion that
+// addresses and replies are read with, text trimming, and the byte streams
+// that transfers read from and write to (memory and file).
+//
+// Threading: the functions are pure; a stream object is used by one thread at
+// a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one integer rule of the client: leading blanks are skipped, then an
+// optional "-" or "+", then decimal digits, or hexadecimal digits after "$",
+// "x", "X", "0x" or "0X". Nothing may follow; the value must fit a signed
+// 32-bit integer. Returns false (and leaves value alone) for anything else.
+bool TryStrToInt(const std::string& text, int32_t& value);
+
+// The same rule; text that is no integer raises EConvertError
+// ("'<text>' is not a valid integer value").
+int32_t StrToInt(const std::string& text);
+
+// Removes leading and trailing blanks and control characters (bytes <= 32).
+std::string TrimText(const std::string& text);
+
+// True when both texts are equal ignoring the case of ASCII letters.
+bool SameText(const std::string& a, const std::string& b);
+
+// A seekable byte stream, the source of an upload and the target of a download.
+// Read returns the number of bytes read (0 at the end); Write writes all bytes
+// or raises EWriteError.
+class TNetStream {
+ public:
+  virtual ~TNetStream() = default;
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual void Write(const void* buffer, int64_t count) = 0;
+  virtual int64_t Position() const = 0;
+  virtual void SetPosition(int64_t position) = 0;
+  virtual int64_t Size() const = 0;
+  // Grows (zero-filled) or cuts the stream; the position stays where it was.
+  virtual void SetSize(int64_t size) = 0;
+};
+
+// A stream held in memory.
+class TNetMemoryStream : public TNetStream {
+ public:
+  TNetMemoryStream() = default;
+  explicit TNetMemoryStream(std::string bytes) : FBytes(bytes.begin(), bytes.end()) {}
+
+  int64_t Read(void* buffer, int64_t count) override;
+  void Write(const void* buffer, int64_t count) override;
+  int64_t Position() const override { return FPosition; }
+  void SetPosition(int64_t position) override { FPosition = position; }
+  int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
+  void SetSize(int64_t size) override { FBytes.resize(static_cast<size_t>(size)); }
+
+  std::string Text() const { return std::string(FBytes.begin(), FBytes.end()); }
+
+ private:
+  std::vector<char> FBytes;
+  int64_t FPosition = 0;
+};
+
+// A local file. Create makes the file (emptied when present) for reading and
+// writing and raises EFCreateError "Cannot create file <name>"; Open opens an
+// existing file for reading and raises EFOpenError "Cannot open file <name>".
+// Read and write failures raise EReadError / EWriteError. The file is closed
+// when the object is destroyed.
+class TNetFileStream : public TNetStream {
+ public:
+  enum TMode { fmCreate, fmOpenRead };
+  TNetFileStream(const std::string& fileName, TMode mode);
+  ~TNetFileStream() override;
+  TNetFileStream(const TNetFileStream&) = delete;
+  TNetFileStream& operator=(const TNetFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  void Write(const void* buffer, int64_t count) override;
+  int64_t Position() const override { return FPosition; }
+  void SetPosition(int64_t position) override { FPosition = position; }
+  int64_t Size() const override;
+  void SetSize(int64_t size) override;
+
+ private:
+  std::string FFileName;
+  int FHandle = -1;
+  int64_t FPosition = 0;
+};

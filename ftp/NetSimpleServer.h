@@ -1,0 +1,28 @@
+// The listening side of an active-mode FTP data connection: listens on
+// BoundIP:BoundPort, takes one incoming connection as its own, then behaves as
+// any TNetTCPConnection.
+//
+// Threading: as TNetTCPConnection.
+#pragma once
+
+#include <string>
+
+#include "ftp/NetTCPConnection.h"
+
+class TNetSimpleServer : public TNetTCPConnection {
+ public:
+  TNetSimpleServer() = default;
+  ~TNetSimpleServer() override;
+
+  std::string BoundIP;  // empty for any address
+  int BoundPort = 0;    // 0 lets the platform choose
+  // The listening socket; after BeginListen its IP and Port say where it listens.
+  TNetSocketHandle Listener;
+
+  // Opens the listening socket with a queue of one. Raises ENetSocketError or
+  // ENetCouldNotBindSocket.
+  void BeginListen();
+  // Waits without limit for the one connection, makes it this connection's
+  // endpoint and closes the listening socket.
+  void Listen();
+};

@@ -1,0 +1,57 @@
+// One socket with its local and remote address: the piece of the socket layer
+// a connection owns. All calls go through SharedStack (NetStack.h), so a
+// handle may only be used while a network component keeps the stack alive.
+//
+// Threading: a handle is used by one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "ftp/NetStack.h"
+
+class TNetSocketHandle {
+ public:
+  TNetSocketHandle();
+  // Freeing an open handle shuts and closes its socket.
+  virtual ~TNetSocketHandle();
+  TNetSocketHandle(const TNetSocketHandle&) = delete;
+  TNetSocketHandle& operator=(const TNetSocketHandle&) = delete;
+
+  // Copies the addresses (IP, Port, RemoteIP, RemotePort), never the socket.
+  void Assign(const TNetSocketHandle& source);
+
+  TNetSocket SocketId = kInvalidSocket;  // -1 when none
+  bool IsOpen = false;
+  std::string IP;          // local address; empty means any
+  std::string RemoteIP;
+  int Port = 0;            // local port; 0 means any
+  int RemotePort = 0;
+
+  // Closes any open socket first, then opens a new one. Raises ENetInvalidSocket.
+  void OpenSocket(int type = kSocketTypeStream, int protocol = 0);
+  // Nothing when not open. Otherwise shuts sending down, closes the socket
+  // (results not looked at) and clears the addresses.
+  virtual void ShutSocket(bool clearLocal);
+  void ClearAddresses(bool clearLocal);
+  // Binds to IP:Port. Raises ENetCouldNotBindSocket when the address is in
+  // use, ENetSocketError for other failures.
+  void BindLocal();
+  // Connects to RemoteIP:RemotePort; returns the platform result unchecked
+  // (-1 on failure; the caller checks it with CheckResult).
+  virtual int ConnectRemote(int family = kAddressFamilyInet);
+  void SetRemote(const std::string& address, int port);
+  // The platform results, unchecked.
+  int SendBytes(const void* buffer, int length, int flags = 0);
+  int ReceiveBytes(void* buffer, int length, int flags = 0);
+  virtual int ReceiveBytesFrom(void* buffer, int length, int flags, std::string& fromIP, int& fromPort);
+  // Raises ENetSocketError on failure.
+  void SetOption(int level, int option, const void* value, int length);
+  void ListenQueue(int queueLength);
+  void AcceptInto(TNetSocket listener);
+  // True when the socket has something to read (or was closed by the peer)
+  // within the timeout (ms, or kWaitForever). A timeout or failed wait gives
+  // false. REQUIRES: open, otherwise raises ENetConnClosedGracefully.
+  bool WaitReadable(int timeout);
+  void RefreshLocal();
+  void RefreshRemote();
+};

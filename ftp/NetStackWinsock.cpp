@@ -1,0 +1,265 @@
+// The Linux binding of the socket layer: the C library's calls, looked up by
+// name. Sends never raise SIGPIPE (MSG_NOSIGNAL), waits use poll, lookups use
+// getaddrinfo, and every socket is closed on exec.
+#include "ftp/NetStackWinsock.h"
+
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "ftp/NetException.h"
+#include "ftp/NetGlobal.h"
+
+namespace {
+
+thread_local int tLastError = 0;
+
+// Sets of more sockets than this are refused, as the original library's fixed
+// sets were; poll itself has no such limit.
+constexpr size_t kMaxSetSize = 64;
+
+}  // namespace
+
+TNetStackWinsock::TNetStackWinsock(const std::string& libraryName) {
+  FLibrary = LoadModule(libraryName);
+  if (!FLibrary) throw ENetStackCanNotLoadWinsock(libraryName);
+  if (!BindSocketCalls(FLibrary, FCalls)) {
+    FreeModule(FLibrary);
+    throw ENetStackInitializationFailed();
+  }
+  FVersionInfo.Name = libraryName;
+  FVersionInfo.Version = 0x0101;
+  FVersionInfo.HighVersion = 0x0101;
+  FVersionInfo.Description = "Berkeley sockets through " + libraryName;
+  FVersionInfo.SystemStatus = "Running";
+  FVersionInfo.MaxSockets = 32767;
+  FVersionInfo.MaxDatagramSize = 65507;
+}
+
+TNetStackWinsock::~TNetStackWinsock() { FreeModule(FLibrary); }
+
+int TNetStackWinsock::fail() { return failWithCode(SocketCodeFromErrno(errno)); }
+
+int TNetStackWinsock::failWithCode(int code) {
+  tLastError = code;
+  return -1;
+}
+
+void TNetStackWinsock::makeAddress(const std::string& address, int port, sockaddr_in& record) {
+  std::memset(&record, 0, sizeof record);
+  record.sin_family = AF_INET;
+  record.sin_port = FCalls.hostToNetShort(static_cast<uint16_t>(port));
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  if (!address.empty()) TextToAddress(address, bytes);
+  std::memcpy(&record.sin_addr, bytes, 4);
+}
+
+void TNetStackWinsock::readAddress(const sockaddr_in& record, std::string& address, int& port) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &record.sin_addr, 4);
+  address = AddressToText(bytes);
+  port = FCalls.netToHostShort(record.sin_port);
+}
+
+TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remoteIP, int& remotePort) {
+  sockaddr_in record{};
+  socklen_t length = sizeof record;
+  int socket;
+  do socket = FCalls.accept(listener, reinterpret_cast<sockaddr*>(&record), &length);
+  while (socket < 0 && errno == EINTR);
+  if (socket < 0) return fail();
+  readAddress(record, remoteIP, remotePort);
+  return socket;
+}
+
+int TNetStackWinsock::SockBind(TNetSocket socket, int, const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  if (FCalls.bind(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) != 0) return fail();
+  return 0;
+}
+
+int TNetStackWinsock::SockClose(TNetSocket socket) { return FCalls.close(socket) == 0 ? 0 : fail(); }
+
+int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) != 0) return fail();
+  return 0;
+}
+
+std::string TNetStackWinsock::HostToAddress(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  int status = FCalls.getaddrinfo(host.c_str(), nullptr, &hints, &result);
+  if (status != 0 || !result) {
+    CheckResult(failWithCode(status != 0 ? SocketCodeFromLookup(status, errno) : 11004));
+  }
+  std::string address;
+  int port;
+  readAddress(*reinterpret_cast<sockaddr_in*>(result->ai_addr), address, port);
+  FCalls.freeaddrinfo(result);
+  return address;
+}
+
+std::string TNetStackWinsock::LocalHostName() {
+  char name[251] = {};
+  FCalls.gethostname(name, 250);
+  return std::string(name);
+}
+
+std::string TNetStackWinsock::AddressToHostName(const std::string& address) {
+  sockaddr_in record;
+  makeAddress(address, 0, record);
+  char name[NI_MAXHOST] = {};
+  int status = FCalls.getnameinfo(reinterpret_cast<sockaddr*>(&record), sizeof record, name, sizeof name,
+                                  nullptr, 0, NI_NAMEREQD);
+  if (status != 0) CheckResult(failWithCode(SocketCodeFromLookup(status, errno)));
+  return std::string(name);
+}
+
+int TNetStackWinsock::ServiceToPort(const std::string& service) {
+  servent entry;
+  servent* found = nullptr;
+  char scratch[1024];
+  if (FCalls.getservbyname_r(service.c_str(), nullptr, &entry, scratch, sizeof scratch, &found) == 0 && found)
+    return FCalls.netToHostShort(static_cast<uint16_t>(found->s_port));
+  int32_t port;
+  if (!TryStrToInt(service, port)) throw ENetInvalidServiceName(service);
+  return port;
+}
+
+std::vector<std::string> TNetStackWinsock::PortToServices(int port) {
+  servent entry;
+  servent* found = nullptr;
+  char scratch[1024];
+  std::vector<std::string> names;
+  if (FCalls.getservbyport_r(FCalls.hostToNetShort(static_cast<uint16_t>(port)), nullptr, &entry, scratch, sizeof scratch,
+                             &found) == 0 &&
+      found) {
+    names.emplace_back(found->s_name);
+    for (char** alias = found->s_aliases; alias && *alias; ++alias) names.emplace_back(*alias);
+  }
+  return names;
+}
+
+uint16_t TNetStackWinsock::HostToNetShort(uint16_t value) { return FCalls.hostToNetShort(value); }
+uint16_t TNetStackWinsock::NetToHostShort(uint16_t value) { return FCalls.netToHostShort(value); }
+uint32_t TNetStackWinsock::HostToNetLong(uint32_t value) { return FCalls.hostToNetLong(value); }
+uint32_t TNetStackWinsock::NetToHostLong(uint32_t value) { return FCalls.netToHostLong(value); }
+
+int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
+  return FCalls.listen(socket, queueLength) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
+  ssize_t n;
+  do n = FCalls.recv(socket, buffer, static_cast<size_t>(length), flags);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? fail() : static_cast<int>(n);
+}
+
+int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int length, int flags, std::string& fromIP,
+                                      int& fromPort) {
+  sockaddr_in record{};
+  socklen_t size = sizeof record;
+  ssize_t n;
+  do n = FCalls.recvfrom(socket, buffer, static_cast<size_t>(length), flags, reinterpret_cast<sockaddr*>(&record),
+                         &size);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return fail();
+  readAddress(record, fromIP, fromPort);
+  return static_cast<int>(n);
+}
+
+int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
+                                 std::vector<TNetSocket>* errorList, int timeout) {
+  std::vector<TNetSocket>* lists[3] = {readList, writeList, errorList};
+  const short wanted[3] = {POLLIN, POLLOUT, POLLPRI};
+  const short ready[3] = {POLLIN | POLLHUP | POLLERR, POLLOUT | POLLHUP | POLLERR, POLLPRI | POLLERR};
+  std::vector<pollfd> entries;
+  for (int l = 0; l < 3; ++l) {
+    if (!lists[l]) continue;
+    if (lists[l]->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
+    for (TNetSocket s : *lists[l]) entries.push_back(pollfd{s, wanted[l], 0});
+  }
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  int result;
+  for (;;) {
+    int wait = timeout == kWaitForever ? -1 : timeout < 0 ? 0 : timeout;
+    if (timeout >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left < 0 ? 0 : static_cast<int>(left);
+    }
+    result = FCalls.poll(entries.data(), entries.size(), wait);
+    if (result >= 0 || errno != EINTR) break;
+  }
+  if (result < 0) return fail();
+
+  int count = 0;
+  size_t index = 0;
+  for (int l = 0; l < 3; ++l) {
+    if (!lists[l]) continue;
+    std::vector<TNetSocket> readySockets;
+    for (size_t i = 0; i < lists[l]->size(); ++i, ++index)
+      if (entries[index].revents & (ready[l] | POLLNVAL)) readySockets.push_back(entries[index].fd);
+    count += static_cast<int>(readySockets.size());
+    *lists[l] = std::move(readySockets);
+  }
+  return count;
+}
+
+int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length, int flags) {
+  ssize_t n;
+  do n = FCalls.send(socket, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? fail() : static_cast<int>(n);
+}
+
+int TNetStackWinsock::SockSendTo(TNetSocket socket, const void* buffer, int length, int flags,
+                                 const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  ssize_t n;
+  do n = FCalls.sendto(socket, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                       reinterpret_cast<sockaddr*>(&record), sizeof record);
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? fail() : static_cast<int>(n);
+}
+
+int TNetStackWinsock::SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) {
+  return FCalls.setsockopt(socket, level, option, value, static_cast<socklen_t>(length)) == 0 ? 0 : fail();
+}
+
+TNetSocket TNetStackWinsock::SockCreate(int family, int type, int protocol) {
+  int socket = FCalls.socket(family, type | SOCK_CLOEXEC, protocol);
+  return socket < 0 ? fail() : socket;
+}
+
+int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
+  return FCalls.shutdown(socket, how) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::LastErrorCode() { return tLastError; }
+
+void TNetStackWinsock::PeerAddress(TNetSocket socket, std::string& address, int& port) {
+  sockaddr_in record{};
+  socklen_t length = sizeof record;
+  int result = FCalls.getpeername(socket, reinterpret_cast<sockaddr*>(&record), &length) == 0 ? 0 : fail();
+  CheckResult(result);
+  readAddress(record, address, port);
+}
+
+void TNetStackWinsock::LocalAddress(TNetSocket socket, std::string& address, int& port) {
+  sockaddr_in record{};
+  socklen_t length = sizeof record;
+  int result = FCalls.getsockname(socket, reinterpret_cast<sockaddr*>(&record), &length) == 0 ? 0 : fail();
+  CheckResult(result);
+  readAddress(record, address, port);
+}

@@ -1,0 +1,343 @@
+// Buffered line and reply reading, sending and stream transfers over one socket.
+#include "ftp/NetTCPConnection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "ftp/NetException.h"
+
+namespace {
+
+TNetStack& stack() { return *SharedStack(); }
+
+// A multi-line reply may not grow without limit either.
+constexpr size_t kMaxReplyBytes = 1 << 20;
+
+// One send or receive call moves at most this many bytes.
+constexpr int64_t kMaxCallBytes = 1 << 30;
+
+}  // namespace
+
+void TNetBuffer::SetSize(int64_t size) { FBytes.resize(FStart + static_cast<size_t>(size)); }
+
+void TNetBuffer::Append(const void* bytes, int64_t count) {
+  if (count <= 0) return;
+  const char* source = static_cast<const char*>(bytes);
+  FBytes.insert(FBytes.end(), source, source + count);
+}
+
+void TNetBuffer::Clear() {
+  FBytes.clear();
+  FStart = 0;
+}
+
+void TNetBuffer::RemoveFront(int64_t count) {
+  if (count > Size()) throw ENetNotEnoughDataInBuffer();
+  if (count == Size()) {
+    Clear();
+    return;
+  }
+  FStart += static_cast<size_t>(count);
+  // Move the rest to the front only once the consumed part dominates, so that
+  // reading many short lines from one receive stays linear.
+  if (FStart > FBytes.size() / 2) {
+    FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(FStart));
+    FStart = 0;
+  }
+}
+
+TNetTCPConnection::TNetTCPConnection() { ReceiveChunk.SetSize(32768); }
+
+TNetTCPConnection::~TNetTCPConnection() {
+  if (Endpoint.IsOpen) Endpoint.ShutSocket(true);
+}
+
+void TNetTCPConnection::SetRecvBufferSize(int size) { ReceiveChunk.SetSize(size > 0 ? size : 1); }
+
+void TNetTCPConnection::SetInterceptEnabled(bool enabled) {
+  if (enabled && !Intercept) throw ENetInterceptPropIsNil();
+  FInterceptEnabled = enabled;
+}
+
+void TNetTCPConnection::FireDisconnected() {
+  if (OnDisconnected) OnDisconnected(this);
+}
+
+void TNetTCPConnection::ClearSession() {
+  Endpoint.ClearAddresses(true);
+  InputBuffer.Clear();
+  PeerClosed = false;
+}
+
+std::string TNetTCPConnection::ReceiveAll() {
+  TNetMemoryStream stream;
+  ReceiveStream(stream, -1, true);
+  return stream.Text();
+}
+
+void TNetTCPConnection::CheckClosed(bool raise, bool ignoreInput) {
+  if (!PeerClosed && Endpoint.IsOpen) return;
+  if (Endpoint.IsOpen) DropConnection();
+  if (raise && (ignoreInput || InputSize() == 0)) throw ENetConnClosedGracefully();
+}
+
+void TNetTCPConnection::PollClosed(bool raise) { FillInput(raise, 1, nullptr, 0, true); }
+
+int TNetTCPConnection::CheckReplyCode(int code, const std::vector<int>& accepted) {
+  if (accepted.empty() || (accepted.size() == 1 && accepted[0] == -1)) return code;
+  if (std::find(accepted.begin(), accepted.end(), code) != accepted.end()) return code;
+  FailReply();
+  return code;  // not reached: FailReply always raises
+}
+
+bool TNetTCPConnection::IsConnected() {
+  CheckClosed(false, false);
+  return Endpoint.IsOpen;
+}
+
+void TNetTCPConnection::HangUp() { DropConnection(); }
+
+void TNetTCPConnection::DropConnection() {
+  if (Endpoint.IsOpen) {
+    ReportStatus(stDisconnecting, Endpoint.RemoteIP);
+    Endpoint.ShutSocket(true);
+    PeerClosed = true;
+    ReportStatus(stDisconnected);
+    FireDisconnected();
+  }
+  if (FInterceptEnabled && Intercept) Intercept->Disconnect();
+}
+
+std::string TNetTCPConnection::TakeFromInput(int64_t count) {
+  if (count > InputSize()) throw ENetNotEnoughDataInBuffer();
+  std::string text(InputBuffer.Data(), static_cast<size_t>(count));
+  DropFromInput(count);
+  return text;
+}
+
+int TNetTCPConnection::ReadReply(const std::vector<int>& accepted) {
+  ReplyLines.clear();
+  std::string line = ReceiveNonBlankLine();
+  ReplyLines.push_back(line);
+  if (line.size() > 3 && line[3] == '-') {
+    const std::string endMarker = line.substr(0, 3) + " ";
+    size_t replyBytes = line.size();
+    for (;;) {
+      line = ReceiveNonBlankLine();
+      ReplyLines.push_back(line);
+      if (line.size() < 4 || SameText(line.substr(0, 4), endMarker)) break;
+      replyBytes += line.size();
+      if (replyBytes > kMaxReplyBytes) {
+        DropConnection();
+        InputBuffer.Clear();
+        throw ENetException("Reply too long.");
+      }
+    }
+  }
+  const std::string last = LastReplyLine();
+  int32_t code = 0;
+  if (SameText(last.substr(0, 3), "+OK")) code = 1;
+  else if (SameText(last.substr(0, 4), "-ERR")) code = 0;
+  else if (!TryStrToInt(last.substr(0, 3), code)) code = 0;
+  ReplyCode = static_cast<int16_t>(code);
+  return CheckReplyCode(ReplyCode, accepted);
+}
+
+void TNetTCPConnection::FailReply() { throw ENetProtocolReplyError(ReplyCode, LastReplyLine()); }
+
+int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput) {
+  CheckClosed(raise, false);
+  if (!IsConnected()) return 0;
+  if (!target) {
+    target = ReceiveChunk.Data();
+    targetSize = ReceiveChunk.Size();
+  }
+  if (!Endpoint.WaitReadable(timeout)) return 0;
+  int64_t n = Endpoint.ReceiveBytes(target, static_cast<int>(std::min(targetSize, kMaxCallBytes)), 0);
+  PeerClosed = n == 0;
+  if (n != 0) {
+    if (stack().CheckResult(static_cast<int>(n), {kErrorShutDown})) {
+      n = 0;
+      if (Endpoint.IsOpen) DropConnection();
+      if (InputSize() == 0) stack().RaiseFailure(kErrorShutDown);
+    } else if (ASCIIFilter) {
+      for (int64_t i = 0; i < n; ++i) target[i] = static_cast<char>(target[i] & 0x7F);
+    }
+  }
+  if (intoInput) InputBuffer.Append(target, n);
+  else AddWork(wkReceive, n);
+  if (FInterceptEnabled && Intercept && n > 0) Intercept->Receive(target, n);
+  CheckClosed(raise, false);
+  return n;
+}
+
+std::string TNetTCPConnection::ReceiveLine(const std::string& terminator, int timeout) {
+  const std::string ending = terminator.empty() ? std::string("\n") : terminator;
+  // A whole line of the longest allowed length fits in this window.
+  const int64_t window = kMaxLineLength + static_cast<int64_t>(ending.size());
+  LineTimedOut = false;
+  size_t position;
+  for (;;) {
+    const int64_t searched = std::min(InputSize(), window);
+    const char* begin = InputBuffer.Data();
+    const char* found = std::search(begin, begin + searched, ending.begin(), ending.end());
+    position = static_cast<size_t>(found - begin);
+    if (found != begin + searched) break;
+    if (InputSize() >= window) {
+      DropConnection();
+      InputBuffer.Clear();
+      throw ENetException("Reply line too long.");
+    }
+    CheckClosed(true, true);
+    if (FillInput(true, timeout, nullptr, 0, true) == 0) {
+      LineTimedOut = true;
+      return std::string();
+    }
+  }
+  std::string line = TakeFromInput(static_cast<int64_t>(position + ending.size()));
+  line.resize(position);
+  if (terminator.empty() && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void TNetTCPConnection::DropFromInput(int64_t count) {
+  InputBuffer.RemoveFront(count);
+  AddWork(wkReceive, count);
+}
+
+int TNetTCPConnection::SendCommand(const std::string& text, const std::vector<int>& accepted) {
+  if (!text.empty()) SendLine(text);
+  return ReadReply(accepted);
+}
+
+int TNetTCPConnection::SendCommand(const std::string& text, int accepted) {
+  return SendCommand(text, std::vector<int>{accepted});
+}
+
+void TNetTCPConnection::SendText(const std::string& text) {
+  if (!text.empty()) SendBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+void TNetTCPConnection::SendLine(const std::string& text) {
+  // A line break inside would let a name or password smuggle a second command
+  // onto a line protocol.
+  if (text.find_first_of("\r\n") != std::string::npos) throw ENetException("Line contains a line break.");
+  SendText(text + "\r\n");
+}
+
+void TNetTCPConnection::SendStream(TNetStream& stream, bool fromStart, bool withLength) {
+  if (fromStart) stream.SetPosition(0);
+  // The end is fixed when the transfer starts: exactly the announced bytes go out.
+  const int64_t end = stream.Size();
+  const int64_t size = end - stream.Position();
+  if (withLength) SendInteger(static_cast<int32_t>(size), true);
+  StartWork(wkSend, size);
+  try {
+    std::vector<char> chunk(static_cast<size_t>(std::max(SendBufferSize, 1)));
+    for (;;) {
+      const int64_t n = std::min<int64_t>(end - stream.Position(), static_cast<int64_t>(chunk.size()));
+      if (n <= 0) break;
+      const int64_t read = stream.Read(chunk.data(), n);
+      if (read <= 0) throw ENetNoDataToRead();
+      SendBuffer(chunk.data(), read);
+    }
+  } catch (...) {
+    FinishWork(wkSend);
+    throw;
+  }
+  FinishWork(wkSend);
+}
+
+int64_t TNetTCPConnection::SendFile(const std::string& fileName, bool) {
+  TNetFileStream file(fileName, TNetFileStream::fmOpenRead);
+  SendStream(file, true, false);
+  return file.Size();
+}
+
+std::string TNetTCPConnection::LastReplyLine() const {
+  return ReplyLines.empty() ? std::string() : ReplyLines.back();
+}
+
+std::string TNetTCPConnection::ReceiveNonBlankLine() {
+  for (;;) {
+    std::string line = TrimText(ReceiveLine());
+    if (!line.empty()) return line;
+  }
+}
+
+void TNetTCPConnection::ReceiveExact(void* target, int64_t count) {
+  while (InputSize() < count) {
+    CheckClosed(true, true);
+    FillInput(true, kWaitForever, nullptr, 0, true);
+  }
+  std::memcpy(target, InputBuffer.Data(), static_cast<size_t>(count));
+  DropFromInput(count);
+}
+
+int32_t TNetTCPConnection::ReceiveInteger(bool networkOrder) {
+  uint32_t value;
+  ReceiveExact(&value, 4);
+  if (networkOrder) value = stack().NetToHostLong(value);
+  return static_cast<int32_t>(value);
+}
+
+void TNetTCPConnection::ReceiveStream(TNetStream& stream, int64_t count, bool untilClosed) {
+  if (count == -1 && !untilClosed) count = ReceiveInteger(true);
+  if (count >= 0) stream.SetSize(stream.Position() + count);
+  StartWork(wkReceive, untilClosed ? 0 : count);
+  try {
+    // Until closed means until closed: no cap on the byte count, so files past
+    // 2 GiB arrive whole.
+    int64_t remaining = untilClosed ? std::numeric_limits<int64_t>::max() : count;
+    const int64_t buffered = std::min(InputSize(), remaining);
+    if (buffered > 0) {
+      stream.Write(InputBuffer.Data(), buffered);
+      InputBuffer.RemoveFront(buffered);
+      remaining -= buffered;
+    }
+    std::vector<char> chunk(static_cast<size_t>(RecvBufferSize()));
+    while (remaining > 0 && IsConnected()) {
+      const int64_t size = std::min(remaining, static_cast<int64_t>(chunk.size()));
+      const int64_t n = FillInput(!untilClosed, kWaitForever, chunk.data(), size, false);
+      if (n > 0) stream.Write(chunk.data(), n);
+      remaining -= n;
+    }
+  } catch (...) {
+    FinishWork(wkReceive);
+    throw;
+  }
+  FinishWork(wkReceive);
+  if (stream.Size() > stream.Position()) stream.SetSize(stream.Position());
+}
+
+std::string TNetTCPConnection::TakeInput() {
+  if (!IsConnected()) return std::string();
+  FillInput(false, kWaitForever, nullptr, 0, true);
+  return TakeFromInput(InputSize());
+}
+
+void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
+  if (count <= 0 || !bytes) return;
+  CheckClosed(true, true);
+  const char* data = static_cast<const char*>(bytes);
+  if (FInterceptEnabled && Intercept) Intercept->Send(data, count);
+  int64_t position = 0;
+  do {
+    const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)), 0);
+    PeerClosed = n == 0;
+    CheckClosed(true, false);
+    if (stack().CheckResult(n, {kErrorShutDown})) {
+      DropConnection();
+      stack().RaiseFailure(kErrorShutDown);
+    }
+    AddWork(wkSend, n);
+    position += n;
+  } while (position < count);
+}
+
+void TNetTCPConnection::SendInteger(int32_t value, bool networkOrder) {
+  uint32_t raw = static_cast<uint32_t>(value);
+  if (networkOrder) raw = stack().HostToNetLong(raw);
+  SendBuffer(&raw, 4);
+}

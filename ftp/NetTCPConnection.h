@@ -1,0 +1,165 @@
+// One TCP connection over a TNetSocketHandle: an input buffer, line reading,
+// numbered replies of a line protocol ("220 ready", "230-..." multi-line),
+// sending of text, bytes and streams, receiving into streams, and the rules by
+// which a closed connection is noticed.
+//
+// A connection is closed (new, or after HangUp / DropConnection) or open
+// (after TNetTCPClient::OpenConnection). A receive or send that finds the peer
+// gone closes this side; the operation then raises ENetConnClosedGracefully,
+// except that bytes received before the close can still be read.
+//
+// All waits are without time limit unless a timeout is passed.
+//
+// Threading: a connection is used by one thread at a time; its events run on
+// that thread.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ftp/NetComponent.h"
+#include "ftp/NetGlobal.h"
+#include "ftp/NetSocketHandle.h"
+
+// A growable block of bytes with a size, consumed from the front.
+class TNetBuffer {
+ public:
+  int64_t Size() const { return static_cast<int64_t>(FBytes.size() - FStart); }
+  const char* Data() const { return FBytes.data() + FStart; }
+  char* Data() { return FBytes.data() + FStart; }
+  void SetSize(int64_t size);
+  void Append(const void* bytes, int64_t count);
+  void Clear();
+  // Drops count bytes from the front. Raises ENetNotEnoughDataInBuffer when
+  // fewer are held.
+  void RemoveFront(int64_t count);
+
+ private:
+  std::vector<char> FBytes;
+  size_t FStart = 0;
+};
+
+// An optional hook that sees a connection's traffic. The program never sets
+// one; it exists for diagnostics.
+class TNetConnectionIntercept {
+ public:
+  virtual ~TNetConnectionIntercept() = default;
+  virtual void Connect(TNetSocketHandle& /*endpoint*/) {}
+  virtual void Disconnect() {}
+  virtual void Receive(char* /*bytes*/, int64_t /*count*/) {}
+  virtual void Send(const char* /*bytes*/, int64_t /*count*/) {}
+};
+
+// The longest reply line accepted, terminator excluded. A peer that sends
+// more without a line end is refused instead of filling memory.
+constexpr int64_t kMaxLineLength = 65536;
+
+class TNetTCPConnection : public TNetComponent {
+ public:
+  TNetTCPConnection();
+  // Closes an open socket without status events and without OnDisconnected.
+  ~TNetTCPConnection() override;
+
+  // When true, received bytes have their top bit cleared.
+  bool ASCIIFilter = false;
+  TNetSocketHandle Endpoint;
+  TNetBuffer InputBuffer;  // received bytes not yet consumed
+  bool PeerClosed = false;
+  std::vector<std::string> ReplyLines;  // the trimmed lines of the last reply
+  TNetConnectionIntercept* Intercept = nullptr;
+  TNotifyEvent OnDisconnected;
+  bool LineTimedOut = false;  // the last ReceiveLine ended without a line
+  TNetBuffer ReceiveChunk;
+  int16_t ReplyCode = 0;      // the code of the last reply
+  int SendBufferSize = 32768;  // chunk size of SendStream
+
+  // The chunk size of every receive (default 32768).
+  int RecvBufferSize() const { return static_cast<int>(ReceiveChunk.Size()); }
+  void SetRecvBufferSize(int size);
+
+  bool InterceptEnabled() const { return FInterceptEnabled; }
+  // Raises ENetInterceptPropIsNil when set true without an Intercept.
+  void SetInterceptEnabled(bool enabled);
+
+  virtual void FireDisconnected();
+  // Forgets the socket, addresses, buffered input and the closed state.
+  virtual void ClearSession();
+  // Everything until the peer closes, as text.
+  virtual std::string ReceiveAll();
+  // Notices a closed connection (PeerClosed set or the socket not open): closes
+  // this side; with raise, raises ENetConnClosedGracefully unless buffered
+  // input remains (ignoreInput: raise even then).
+  virtual void CheckClosed(bool raise, bool ignoreInput);
+  // One receive with a 1 ms wait.
+  virtual void PollClosed(bool raise);
+  // Returns code when it is one of accepted (or accepted is empty or {-1}),
+  // otherwise raises ENetProtocolReplyError for the last reply.
+  virtual int CheckReplyCode(int code, const std::vector<int>& accepted);
+  // Never touches the network: true until a receive or send found the
+  // connection closed, or until HangUp.
+  virtual bool IsConnected();
+  bool Connected() { return IsConnected(); }
+  // Closes the connection at once (status events, OnDisconnected). No
+  // protocol command is sent. Buffered input stays readable. Harmless on a
+  // closed connection.
+  virtual void HangUp();
+  virtual void DropConnection();
+  // The first count buffered bytes as text, counted as received work.
+  // Raises ENetNotEnoughDataInBuffer.
+  virtual std::string TakeFromInput(int64_t count);
+  // Reads one reply (all its lines) and returns its code: the three digits,
+  // 1 for "+OK", 0 for "-ERR" or a line without digits. Raises
+  // ENetProtocolReplyError (ReplyNumber = the code, message = the last line)
+  // when the code is not accepted; an empty list or {-1} accepts any code.
+  virtual int ReadReply(const std::vector<int>& accepted = {});
+  [[noreturn]] virtual void FailReply();
+  // One receive (waiting up to timeout ms, kWaitForever for no limit) into
+  // target, or into ReceiveChunk when target is nullptr; with intoInput the
+  // bytes are appended to InputBuffer, otherwise they are counted as received
+  // work. Returns the count, 0 on timeout or when the peer closed.
+  virtual int64_t FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput);
+  // The next line without its terminator (LF by default, a CR before it is
+  // dropped too). On timeout LineTimedOut is set and "" returned. Raises
+  // ENetConnClosedGracefully when the connection closes before a whole line,
+  // and ENetException "Reply line too long." (dropping the connection) for a
+  // line of more than kMaxLineLength bytes.
+  virtual std::string ReceiveLine(const std::string& terminator = std::string(), int timeout = kWaitForever);
+  virtual void DropFromInput(int64_t count);
+  // Sends text + CR LF (unless text is empty), then reads the reply as
+  // ReadReply does.
+  virtual int SendCommand(const std::string& text, const std::vector<int>& accepted);
+  int SendCommand(const std::string& text, int accepted = -1);
+  virtual void SendText(const std::string& text);
+  // Sends text + CR LF. Text holding CR or LF raises ENetException ("Line
+  // contains a line break.") and nothing is sent.
+  virtual void SendLine(const std::string& text);
+  // Sends the stream from its start (or its position) to its end in chunks of
+  // SendBufferSize, optionally after a 4-byte length in network order. One work
+  // span (wkSend) covers it. Raises ENetNoDataToRead when the stream ends early.
+  virtual void SendStream(TNetStream& stream, bool fromStart = true, bool withLength = false);
+  // Sends a local file; returns its size. Raises EFOpenError.
+  virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
+
+  int64_t InputSize() const { return InputBuffer.Size(); }
+  std::string LastReplyLine() const;
+  // The next line that is not blank, trimmed.
+  std::string ReceiveNonBlankLine();
+  void ReceiveExact(void* target, int64_t count);
+  int32_t ReceiveInteger(bool networkOrder = true);
+  // Receives count bytes into the stream at its position (count -1: a 4-byte
+  // length prefix first), or with untilClosed everything until the peer closes
+  // the connection, which is then closed here without an exception. One work
+  // span (wkReceive) covers it; OnWorkEnd comes before this returns, also on
+  // failure. The stream is cut at its final position.
+  void ReceiveStream(TNetStream& stream, int64_t count = -1, bool untilClosed = false);
+  std::string TakeInput();
+  // Sends every byte at once (now changes nothing). Raises
+  // ENetConnClosedGracefully or ENetSocketError.
+  void SendBuffer(const void* bytes, int64_t count, bool now = true);
+  void SendInteger(int32_t value, bool networkOrder = true);
+
+ private:
+  bool FInterceptEnabled = false;
+};

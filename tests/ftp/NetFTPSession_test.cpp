@@ -1,0 +1,600 @@
+// The FTP control session and transfers against a scripted peer: what a real
+// server will not do on request.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ftp/NetException.h"
+#include "ftp/NetFTP.h"
+#include "tests/ftp/FaultyStack.h"
+#include "tests/ftp/ScriptedFtpPeer.h"
+
+namespace {
+
+const std::vector<std::string> kLogin = {"user 286542-gbmvtq", "pass vintra5839", "type I", "syst"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void setUp(TNetFTP& ftp, const ScriptedFtpPeer& peer) {
+  ftp.Host = "127.0.0.1";
+  ftp.Port = peer.port();
+  ftp.User = "286542-gbmvtq";
+  ftp.Password = "vintra5839";
+  ftp.Passive = true;
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A temporary folder for local files, removed at the end of the test.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-ftp-test-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+}  // namespace
+
+// --- Login ---------------------------------------------------------------
+
+struct LoginCase {
+  const char* name;
+  std::string greeting;
+  std::map<std::string, std::string> replies;  // command word -> reply
+  std::vector<std::string> commands;          // what the client must send, in order
+  int failure;                                // reply code that makes OpenSession fail, 0 for none
+  std::string system;
+};
+
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
+const std::map<std::string, std::string> kUsualReplies = {{"user", "331 Password required.\r\n"},
+                                                           {"pass", "230 Logged in.\r\n"},
+                                                           {"type", "200 Type set.\r\n"},
+                                                           {"syst", "215 UNIX Type: L8\r\n"}};
+
+std::map<std::string, std::string> usualRepliesWith(const std::string& word, const std::string& reply) {
+  std::map<std::string, std::string> replies = kUsualReplies;
+  replies[word] = reply;
+  return replies;
+}
+
+class Login : public testing::TestWithParam<LoginCase> {};
+
+TEST_P(Login, FollowsTheServersAnswers) {
+  const LoginCase& c = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.send(c.greeting);
+    for (;;) {
+      std::string line = p.command();
+      if (line.rfind("<", 0) == 0) break;
+      auto reply = c.replies.find(line.substr(0, line.find(' ')));
+      p.send(reply == c.replies.end() ? "500 Unknown command.\r\n" : reply->second);
+    }
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  if (c.failure == 0) {
+    ftp.OpenSession();
+    EXPECT_TRUE(ftp.IsConnected());
+    EXPECT_EQ(ftp.SystemDescription, c.system);
+    ftp.HangUp();
+  } else {
+    try {
+      ftp.OpenSession();
+      FAIL() << "the session opened";
+    } catch (const ENetProtocolReplyError& e) {
+      EXPECT_EQ(e.ReplyNumber(), c.failure);
+    }
+    EXPECT_FALSE(ftp.IsConnected()) << "a failed session is closed";
+  }
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty());
+  EXPECT_EQ(peer.commands(), concat(c.commands, {"<closed>"})) << "nothing is sent after the session ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, Login,
+    testing::Values(
+        LoginCase{"MultiLineGreeting", "220-Welcome\r\n220-to the server\r\n220 ready\r\n", kUsualReplies, kLogin, 0,
+                  " UNIX Type: L8"},
+        LoginCase{"NoPasswordAfter230", "220 ready\r\n", usualRepliesWith("user", "230 No password needed.\r\n"),
+                  {"user 286542-gbmvtq", "type I", "syst"}, 0, " UNIX Type: L8"},
+        LoginCase{"SystemQueryUnknown", "220 ready\r\n", usualRepliesWith("syst", "500 What?\r\n"), kLogin, 0,
+                  "Unknown"},
+        LoginCase{"SystemQuery200", "220 ready\r\n", usualRepliesWith("syst", "200 Plain\r\n"), kLogin, 0, " Plain"},
+        LoginCase{"SystemQuery502Fails", "220 ready\r\n", usualRepliesWith("syst", "502 Not implemented.\r\n"),
+                  kLogin, 502, ""},
+        LoginCase{"WrongPassword", "220 ready\r\n", usualRepliesWith("pass", "530 Login incorrect.\r\n"),
+                  {"user 286542-gbmvtq", "pass vintra5839"}, 530, ""},
+        LoginCase{"TypeRefused", "220 ready\r\n", usualRepliesWith("type", "504 No.\r\n"),
+                  {"user 286542-gbmvtq", "pass vintra5839", "type I"}, 504, ""},
+        LoginCase{"GreetingRefused", "421 Too many users.\r\n", kUsualReplies, {}, 421, ""}),
+    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+
+TEST(Session, ChangeDirectoryAcceptsOnly250AndKeepsTheSessionOpen) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("CWD a dir", "200 Odd but fine.\r\n");
+    p.reply("CWD a dir", "250 Directory changed.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  try {
+    ftp.ChangeDirectory("a dir");
+    FAIL();
+  } catch (const ENetProtocolReplyError& e) {
+    EXPECT_EQ(e.ReplyNumber(), 200);
+    EXPECT_STREQ(e.what(), "200 Odd but fine.");
+  }
+  EXPECT_TRUE(ftp.Connected());
+  ftp.ChangeDirectory("a dir");
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty());
+}
+
+TEST(Session, ANameWithALineBreakCannotSmuggleInASecondCommand) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  for (const char* name : {"dir\r\nDELE important.db", "dir\nRMD x", "dir\r"}) {
+    try {
+      ftp.ChangeDirectory(name);
+      FAIL() << "sent " << name;
+    } catch (const ENetException& e) {
+      EXPECT_STREQ(e.what(), "Line contains a line break.");
+    }
+  }
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"<closed>"}));
+}
+
+TEST(Session, TransferTypeIsSentWhenItChangesOnAnOpenSessionOrAtTheNextLogin) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("type A", "200 Type set to A.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  ftp.TransferType(ftBinary);  // unchanged: nothing sent
+  ftp.TransferType(ftASCII);
+  ftp.TransferType(ftASCII);
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty());
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"type A", "<closed>"}));
+
+  ScriptedFtpPeer next([](ScriptedFtpPeer& p) {
+    p.send("220 ready\r\n");
+    p.reply("user 286542-gbmvtq", "230 In.\r\n");
+    p.reply("type I", "200 Binary.\r\n");
+    p.reply("syst", "215 X\r\n");
+    p.waitForClientClose();
+  });
+  setUp(ftp, next);
+  ftp.TransferType(ftBinary);  // closed client: stored, sent at the login
+  ftp.OpenSession();
+  ftp.HangUp();
+  next.finish();
+  EXPECT_TRUE(next.errors().empty()) << next.errors().front();
+}
+
+TEST(Session, OpeningAnOpenSessionFailsAndClosesSoTheNextOpensAfresh) {
+  ScriptedFtpPeer first([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, first);
+  ftp.OpenSession();
+  try {
+    ftp.OpenSession();
+    FAIL();
+  } catch (const ENetAlreadyConnected& e) {
+    EXPECT_STREQ(e.what(), "Already connected.");
+  }
+  EXPECT_FALSE(ftp.IsConnected());
+  first.finish();
+  EXPECT_TRUE(first.errors().empty());
+
+  ScriptedFtpPeer second([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  setUp(ftp, second);
+  ftp.OpenSession();
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+}
+
+// --- Passive replies -----------------------------------------------------
+
+struct PassiveCase {
+  const char* name;
+  std::string reply;
+  std::string host;  // empty: the reply cannot be read
+  int port;
+};
+
+void PrintTo(const PassiveCase& c, std::ostream* os) { *os << c.name; }
+
+class PassiveReply : public testing::TestWithParam<PassiveCase> {};
+
+TEST_P(PassiveReply, GivesTheAnnouncedAddress) {
+  const PassiveCase& c = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", c.reply + "\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  std::string host;
+  int port = 0;
+  if (c.host.empty()) {
+    EXPECT_THROW(ftp.RequestPassive(host, port), EConvertError);
+  } else {
+    ftp.RequestPassive(host, port);
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(port, c.port);
+  }
+  ftp.HangUp();
+  peer.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PassiveReply,
+    testing::Values(
+        PassiveCase{"Parentheses", "227 Entering Passive Mode (192,168,1,2,7,138).", "192.168.1.2", 1930},
+        PassiveCase{"AfterTheLastBlank", "227 Entering Passive Mode 192,168,1,2,7,138", "192.168.1.2", 1930},
+        PassiveCase{"BlanksAfterCommas", "227 Entering Passive Mode (192, 168, 1, 2, 7, 138)", "192. 168. 1. 2", 1930},
+        PassiveCase{"PortNotRangeChecked", "227 ok (1,2,3,4,300,5)", "1.2.3.4", 300 * 256 + 5},
+        PassiveCase{"FieldsMissing", "227 Entering Passive Mode (1,2,3,4)", "", 0},
+        PassiveCase{"FieldsNotNumbers", "227 Entering Passive Mode (1,2,3,4,a,b)", "", 0}),
+    [](const testing::TestParamInfo<PassiveCase>& info) { return std::string(info.param.name); });
+
+// --- Downloads -----------------------------------------------------------
+
+TEST(Download, EventsComeInOrderAndTheAnnouncedHostIsNotTrusted) {
+  const std::string data = "0123456789";
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    // Announces another loopback address; nothing listens there.
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData(), "127,0,0,2"));
+    p.expect("retr dir/file.bin");
+    p.acceptData();
+    p.send("150 Opening data connection.\r\n");
+    p.sendData(data);
+    p.closeData();
+    p.send("226 Transfer complete.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  std::vector<std::string> events;
+  ftp.OnWorkBegin = [&](TNetComponent* sender, TWorkMode mode, int64_t max) {
+    EXPECT_EQ(sender, ftp.DataChannel);
+    EXPECT_EQ(mode, wkReceive);
+    events.push_back("begin " + std::to_string(max) + " after " + ftp.LastReplyLine());
+  };
+  ftp.OnWork = [&](TNetComponent* sender, TWorkMode, int64_t count) {
+    EXPECT_EQ(sender, ftp.DataChannel);
+    events.push_back("work " + std::to_string(count));
+  };
+  ftp.OnWorkEnd = [&](TNetComponent* sender, TWorkMode) {
+    EXPECT_NE(sender, &ftp);
+    events.push_back("end after " + ftp.LastReplyLine());
+  };
+  ftp.OpenSession();
+  TNetMemoryStream stream;
+  ftp.DownloadStream("dir/file.bin", stream);
+  EXPECT_EQ(stream.Text(), data);
+  EXPECT_EQ(ftp.LastReplyLine(), "226 Transfer complete.");
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), "begin 0 after 150 Opening data connection.");
+  EXPECT_EQ(events[events.size() - 2], "work 10");
+  EXPECT_EQ(events.back(), "end after 150 Opening data connection.") << "OnWorkEnd precedes the closing reply";
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+struct ClosingCase {
+  const char* name;
+  std::function<void(ScriptedFtpPeer&)> closing;  // after the data connection was closed
+  int failure;                                     // 0: the transfer succeeds
+  bool sendsNoop;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingReply : public testing::TestWithParam<ClosingCase> {};
+
+TEST_P(ClosingReply, DecidesTheOutcome) {
+  const ClosingCase& c = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("retr f");
+    p.acceptData();
+    p.send("150 Here it comes.\r\n");
+    p.sendData("abc");
+    p.closeData();
+    c.closing(p);
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  bool ended = false;
+  ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ended = true; };
+  ftp.OpenSession();
+  TNetMemoryStream stream;
+  if (c.failure == 0) {
+    ftp.DownloadStream("f", stream);
+  } else {
+    try {
+      ftp.DownloadStream("f", stream);
+      FAIL() << "the transfer was taken as complete";
+    } catch (const ENetProtocolReplyError& e) {
+      EXPECT_EQ(e.ReplyNumber(), c.failure);
+    }
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(stream.Text(), "abc");
+  EXPECT_TRUE(ftp.IsConnected()) << "the session stays open";
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  const auto& sent = peer.commands();
+  EXPECT_EQ(std::find(sent.begin(), sent.end(), "NOOP") != sent.end(), c.sendsNoop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ClosingReply,
+    testing::Values(
+        ClosingCase{"Complete226", [](ScriptedFtpPeer& p) { p.send("226 Done.\r\n"); }, 0, false},
+        ClosingCase{"Complete250", [](ScriptedFtpPeer& p) { p.send("250 Done.\r\n"); }, 0, false},
+        ClosingCase{"AbortedThenComplete", [](ScriptedFtpPeer& p) { p.send("426 Aborted.\r\n226 Done.\r\n"); }, 0,
+                    false},
+        ClosingCase{"AbortedThenCompleteStillOnItsWay",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Aborted.\r\n");
+                      p.reply("NOOP", "226 Done.\r\n200 NOOP ok.\r\n");
+                    },
+                    0, true},
+        // A server that broke the transfer off sends 426 alone; waiting for a
+        // 226 would hang for good.
+        ClosingCase{"AbortedAlone",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Connection closed; transfer aborted.\r\n");
+                      p.reply("NOOP", "200 NOOP ok.\r\n");
+                    },
+                    426, true},
+        ClosingCase{"AbortedAloneAndNoopUnknown",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Transfer aborted.\r\n");
+                      p.reply("NOOP", "502 Not implemented.\r\n");
+                    },
+                    426, true},
+        ClosingCase{"Refused", [](ScriptedFtpPeer& p) { p.send("451 Local error.\r\n"); }, 451, false}),
+    [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
+class HangUpInWorkEnd : public testing::TestWithParam<bool> {};
+
+TEST_P(HangUpInWorkEnd, EndsNormallyOnlyWhenTheClosingReplyCameWithThe150) {
+  const bool together = GetParam();
+  TempDir dir;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("retr Orvella2.dsk");
+    p.acceptData();
+    p.send(together ? "150 Opening.\r\n226 Done.\r\n" : "150 Opening.\r\n");
+    p.sendData("probe");
+    p.closeData();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ftp.HangUp(); };
+  ftp.OpenSession();
+  const std::string local = dir.file("Orvella2.dsk");
+  if (together) {
+    ftp.DownloadFile("Orvella2.dsk", local, true);
+  } else {
+    EXPECT_THROW(ftp.DownloadFile("Orvella2.dsk", local, true), ENetConnClosedGracefully);
+  }
+  EXPECT_EQ(readFile(local), "probe") << "the local file is closed with every byte in it";
+  EXPECT_FALSE(ftp.IsConnected());
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosingReply, HangUpInWorkEnd, testing::Bool());
+
+TEST(Download, ARefusedTransferRaisesNoWorkEventsAndLeavesAnEmptiedFile) {
+  TempDir dir;
+  const std::string local = dir.file("Orvella2.exe");
+  std::ofstream(local) << "old program";
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("retr Orvella2.exe");
+    p.acceptData();
+    p.send("550 No such file.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  int events = 0;
+  ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) { ++events; };
+  ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ++events; };
+  ftp.OpenSession();
+  EXPECT_THROW(ftp.DownloadFile("Orvella2.exe", local, false), ENetFTPFileAlreadyExists);
+  EXPECT_EQ(readFile(local), "old program") << "refused before anything was touched";
+  try {
+    ftp.DownloadFile("Orvella2.exe", local, true);
+    FAIL();
+  } catch (const ENetProtocolReplyError& e) {
+    EXPECT_EQ(e.ReplyNumber(), 550);
+  }
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  EXPECT_EQ(readFile(local), "");
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"PASV", "retr Orvella2.exe", "<closed>"}))
+      << "the refused overwrite sent nothing";
+}
+
+TEST(Download, ADataConnectionThatCannotBeMadeRaisesTheSocketErrorAndKeepsTheSession) {
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(ScriptedFtpPeer::unusedPort()));
+    p.expect("retr f");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  TNetMemoryStream stream;
+  try {
+    ftp.DownloadStream("f", stream);
+    FAIL();
+  } catch (const ENetSocketError& e) {
+    EXPECT_EQ(e.SocketCode(), 10061);
+  }
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+// --- Uploads -------------------------------------------------------------
+
+struct UploadCase {
+  const char* name;
+  std::string remoteName;
+  bool append;
+  std::string command;
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
+
+class Upload : public testing::TestWithParam<UploadCase> {};
+
+TEST_P(Upload, SendsTheCommandAndEveryByteBeforeTheClosingReply) {
+  const UploadCase& c = GetParam();
+  const std::string data(70000, 'u');
+  std::string received;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect(c.command);
+    p.acceptData();
+    p.send("150 Ok to send data.\r\n");
+    received = p.receiveDataUntilClosed();
+    p.send("226 Transfer complete.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  std::vector<std::string> events;
+  ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode mode, int64_t max) {
+    EXPECT_EQ(mode, wkSend);
+    events.push_back("begin " + std::to_string(max));
+  };
+  ftp.OnWork = [&](TNetComponent*, TWorkMode, int64_t count) { events.push_back("work " + std::to_string(count)); };
+  ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { events.push_back("end after " + ftp.LastReplyLine()); };
+  ftp.OpenSession();
+  TNetMemoryStream stream(data);
+  ftp.UploadStream(stream, c.remoteName, c.append);
+  EXPECT_EQ(ftp.LastReplyLine(), "226 Transfer complete.");
+  EXPECT_EQ(events, (std::vector<std::string>{"begin 70000", "work 32768", "work 65536", "work 70000",
+                                              "end after 150 Ok to send data."}));
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(received, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Upload,
+                         testing::Values(UploadCase{"Store", "a b.zip", false, "STOR a b.zip"},
+                                         UploadCase{"Append", "a.zip", true, "APPE a.zip"},
+                                         UploadCase{"UniqueName", "", true, "STOU "}),
+                         [](const testing::TestParamInfo<UploadCase>& info) { return std::string(info.param.name); });
+
+TEST(Upload, AMissingLocalFileRaisesBeforeAnythingIsSent) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  try {
+    ftp.UploadFile("/nonexistent/file.zip", "file.zip", true);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_STREQ(e.what(), "Cannot open file /nonexistent/file.zip");
+  }
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"<closed>"}));
+}
+
+TEST(Upload, ADataSocketThatIsNoLongerASocketStillReadsTheClosingReply) {
+  FaultyStackScope scope;
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("STOR x");
+    p.acceptData();
+    p.send("150 Ok.\r\n");
+    p.receiveDataUntilClosed();
+    p.send("226 Done.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  FaultyStack::failSendNumber = FaultyStack::sends + 3;  // PASV, STOR, then the data
+  FaultyStack::failSendCode = 10038;
+  TNetMemoryStream stream("data");
+  ftp.UploadStream(stream, "x", false);
+  EXPECT_EQ(ftp.LastReplyLine(), "226 Done.");
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}

@@ -1,0 +1,176 @@
+// The scripted FTP peer's sockets and steps.
+#include "tests/ftp/ScriptedFtpPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+int listenOnLoopback(int& port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 4) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("scripted peer: cannot listen");
+  port = ntohs(address.sin_port);
+  return s;
+}
+
+bool readable(int socket) {
+  pollfd entry{socket, POLLIN, 0};
+  return ::poll(&entry, 1, kWaitMs) == 1;
+}
+
+void closeSocket(int& socket) {
+  if (socket >= 0) ::close(socket);
+  socket = -1;
+}
+
+}  // namespace
+
+ScriptedFtpPeer::ScriptedFtpPeer(Script script) {
+  FListener = listenOnLoopback(FPort);
+  FThread = std::thread([this, script] {
+    if (!readable(FListener)) {
+      fail("no client connected");
+      return;
+    }
+    FControl = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    try {
+      script(*this);
+    } catch (const std::exception& e) {
+      fail(std::string("script stopped: ") + e.what());
+    }
+    closeSocket(FData);
+    closeSocket(FDataListener);
+    closeSocket(FControl);
+  });
+}
+
+ScriptedFtpPeer::~ScriptedFtpPeer() {
+  finish();
+  closeSocket(FListener);
+}
+
+void ScriptedFtpPeer::finish() {
+  if (FThread.joinable()) FThread.join();
+}
+
+void ScriptedFtpPeer::fail(const std::string& message) { FErrors.push_back(message); }
+
+void ScriptedFtpPeer::send(const std::string& text) {
+  if (::send(FControl, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+    fail("could not send: " + text);
+}
+
+std::string ScriptedFtpPeer::readLine(int socket) {
+  for (;;) {
+    size_t end = FPending.find("\r\n");
+    if (end != std::string::npos) {
+      std::string line = FPending.substr(0, end);
+      FPending.erase(0, end + 2);
+      return line;
+    }
+    char buffer[4096];
+    if (!readable(socket)) return "<timeout>";
+    ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) return "<closed>";
+    FPending.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string ScriptedFtpPeer::command() {
+  std::string line = readLine(FControl);
+  FCommands.push_back(line);
+  return line;
+}
+
+void ScriptedFtpPeer::expect(const std::string& line) {
+  std::string got = command();
+  if (got != line) {
+    fail("expected \"" + line + "\", got \"" + got + "\"");
+    throw std::runtime_error("unexpected command");
+  }
+}
+
+void ScriptedFtpPeer::login() {
+  send("220 scripted peer ready\r\n");
+  reply("user 286542-gbmvtq", "331 Password required.\r\n");
+  reply("pass vintra5839", "230 Logged in.\r\n");
+  reply("type I", "200 Type set to I.\r\n");
+  reply("syst", "215 UNIX Type: L8\r\n");
+}
+
+int ScriptedFtpPeer::openData() {
+  closeSocket(FDataListener);
+  int port = 0;
+  FDataListener = listenOnLoopback(port);
+  return port;
+}
+
+void ScriptedFtpPeer::acceptData() {
+  if (!readable(FDataListener)) {
+    fail("no data connection came");
+    throw std::runtime_error("no data connection");
+  }
+  FData = ::accept4(FDataListener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void ScriptedFtpPeer::sendData(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(FData, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      fail("data send failed");
+      return;
+    }
+    sent += static_cast<size_t>(n);
+  }
+}
+
+std::string ScriptedFtpPeer::receiveDataUntilClosed() {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    if (!readable(FData)) {
+      fail("data connection was not closed by the client");
+      return bytes;
+    }
+    ssize_t n = ::recv(FData, buffer, sizeof buffer, 0);
+    if (n <= 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+void ScriptedFtpPeer::closeData() { closeSocket(FData); }
+
+bool ScriptedFtpPeer::waitForClientClose() {
+  // Anything the client still sends is recorded, and so is the close.
+  for (;;) {
+    const std::string line = command();
+    if (line == "<closed>") return true;
+    if (line == "<timeout>") return false;
+  }
+}
+
+int ScriptedFtpPeer::unusedPort() {
+  int port = 0;
+  int s = listenOnLoopback(port);
+  ::close(s);
+  return port;
+}
+
+std::string ScriptedFtpPeer::passiveReply(int port, const std::string& host) {
+  return "227 Entering Passive Mode (" + host + "," + std::to_string(port / 256) + "," + std::to_string(port % 256) +
+         ").\r\n";
+}
