@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "ftp/NetGlobal.h"
+#include "platform/Exceptions.h"
 #include "platform/Registry.h"
 
 std::string TrimSetting(const std::string& text) {
@@ -25,4 +27,14 @@ TDatabaseLocation ReadDatabaseLocation() {
     registry.CloseKey();
   }
   return SplitDatabaseLocation(location);
+}
+
+TFtpServerAddress ParseFtpServer(const std::string& fieldText) {
+  const std::string text = TrimSetting(fieldText);
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return {text, kDefaultFtpPort};
+  const std::string portText = text.substr(colon + 1);
+  const int32_t port = StrToInt(portText);
+  if (port < 1 || port > 65535) throw EConvertError("'" + portText + "' is not a valid port number");
+  return {text.substr(0, colon), port};
 }

@@ -4,7 +4,7 @@
 //
 // Threading: written on the main thread, except UploadOk, which the upload
 // worker also writes. The worker reads BackupDirectory, ArchiveFileName,
-// UploadHost and UploadDirectory, which the main thread writes before the
+// UploadHost, UploadPort and UploadDirectory, which the main thread writes before the
 // worker is created and not again while it runs.
 #pragma once
 
@@ -17,6 +17,7 @@ inline std::string BackupDirectory;  // the backup folder with its trailing sepa
 inline std::string BackupFileName;   // "Orvella_" + date stamp + ".gbk"
 inline std::string ArchiveFileName;  // "Orvella_" + date stamp + ".zip"
 inline std::string UploadHost;
+inline int UploadPort = 21;         // from "host:port" in the FTP server field
 inline std::string UploadDirectory;
 inline bool UploadOk = false;
 inline bool BackupOk = false;

@@ -6,13 +6,22 @@
 #include "app/WorkingValues.h"
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
+#include "ftp/NetFTP.h"
+#include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <QIcon>
 #include <QShowEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -21,6 +30,12 @@ const char kDatabaseProgress[] = "Kopiering - pågår under någon minut ...";
 const char kTransmissionProgress[] = "Databasen sänds - pågår under några minuter ...";
 
 const int kBackupReportInterval = 30000;
+
+const char kProgramFile[] = "Orvella2.exe";
+const char kProbeFile[] = "Orvella2.dsk";
+const char kFtpUser[] = "286542-gbmvtq";
+const char kFtpPassword[] = "vintra5839";
+const int kFtpBufferSize = 327680;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -197,11 +212,24 @@ TTextField* makeSettingsField(QWidget* page, int left, int top, const QString& i
 
 TfmUppgradering::TfmUppgradering(QWidget* parent) : QWidget(parent) {
   CreateControls();
+  CreateEngines();
   BindEvents();
   RunHandler([this] { FormCreate(); });
 }
 
-TfmUppgradering::~TfmUppgradering() = default;
+TfmUppgradering::~TfmUppgradering() {
+  DestroyBackupService();
+  DestroyArchiver();
+  delete netFTP1;
+}
+
+void TfmUppgradering::CreateEngines() {
+  netFTP1 = new TNetFTP;
+  netFTP1->SetRecvBufferSize(kFtpBufferSize);
+  netFTP1->SendBufferSize = kFtpBufferSize;
+  CreateBackupService();
+  CreateArchiver();
+}
 
 void TfmUppgradering::CreateControls() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -451,11 +479,140 @@ void TfmUppgradering::btSparaClick() {
   registry.CloseKey();
 }
 
-// ---- the operations, bound when their engines join the window ---------------
+// ---- upgrade and FTP test ----------------------------------------------------
 
-void TfmUppgradering::btUppgraderaClick() {}
-void TfmUppgradering::btStartaClick() {}
-void TfmUppgradering::btTestClick() {}
-void TfmUppgradering::btInternkopiaClick() {}
-void TfmUppgradering::tiVisaTablaTimer() {}
-void TfmUppgradering::btExternkopiaClick() {}
+void TfmUppgradering::btUppgraderaClick() {
+  CurrentFtpFile = kProgramFile;
+  edProgramText->setText(text(kProgramProgress));
+  SetStatusLamp(kLampNeutral);
+  SetScreenCursor(kHourglassCursor);
+  try {
+    FetchFromFtp();
+  } catch (...) {
+    SetScreenCursor(kDefaultCursor);
+    throw;
+  }
+  SetScreenCursor(kDefaultCursor);
+}
+
+void TfmUppgradering::btTestClick() {
+  ShowInformation(std::string("Test av kommunikation med FTP-servern.") + '\r' + "Tryck Ok och vänta några sekunder");
+  CurrentFtpFile = kProbeFile;
+  SetScreenCursor(kHourglassCursor);
+  try {
+    FetchFromFtp();
+  } catch (...) {
+    SetScreenCursor(kDefaultCursor);
+    throw;
+  }
+  SetScreenCursor(kDefaultCursor);
+}
+
+namespace {
+
+// A new, empty file beside `target` in the same folder, so that it can
+// replace the target by a rename. Returns its name; raises EFCreateError.
+std::string reserveFileBeside(const std::string& target) {
+  std::string pattern = "." + target + ".XXXXXX";
+  const int descriptor = ::mkstemp(pattern.data());
+  if (descriptor < 0) throw EFCreateError("Cannot create file \"" + target + "\". " + MakeOSError(errno).Message());
+  ::close(descriptor);
+  return pattern;
+}
+
+// Gives `file` the permissions `target` has, or those a newly created file
+// would have when there is no target: the product's start depends on them.
+void takePermissions(const std::string& file, const std::string& target) {
+  struct stat status {};
+  mode_t mode;
+  if (::stat(target.c_str(), &status) == 0) {
+    mode = status.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::chmod(file.c_str(), mode);
+}
+
+}  // namespace
+
+void TfmUppgradering::FetchFromFtp() {
+  if (CurrentFtpFile == kProgramFile) {
+    const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
+    std::error_code ignored;
+    std::filesystem::remove(datedName, ignored);
+    // Copying refuses to overwrite; without a program file there is no copy.
+    std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, ignored);
+  }
+  const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
+  netFTP1->Host = server.Host;
+  netFTP1->Port = server.Port;
+  netFTP1->User = kFtpUser;
+  netFTP1->Password = kFtpPassword;
+  netFTP1->Passive = true;
+  netFTP1->OpenSession();
+  if (!netFTP1->Connected()) return;
+
+  // The download goes into a file beside the target, which replaces the
+  // target only after the server confirmed the whole transfer: a refused or
+  // broken-off download leaves the program file as it was.
+  const std::string remotePath = edSokvagFTP->text().toStdString() + "/" + CurrentFtpFile;
+  std::string partial;
+  try {
+    partial = reserveFileBeside(CurrentFtpFile);
+    netFTP1->DownloadFile(remotePath, partial, true);
+    takePermissions(partial, CurrentFtpFile);
+    if (std::rename(partial.c_str(), CurrentFtpFile.c_str()) != 0) throw MakeOSError(errno);
+    partial.clear();
+  } catch (const std::exception&) {
+    if (!partial.empty()) std::remove(partial.c_str());
+    DownloadFailed();
+    return;
+  }
+  try {
+    DownloadSucceeded();
+  } catch (const std::exception&) {
+    DownloadFailed();
+  }
+}
+
+void TfmUppgradering::DownloadSucceeded() {
+  if (CurrentFtpFile == kProgramFile) {
+    edProgramText->setText(text("Uppgradering av Orvella är klar!"));
+    SetStatusLamp(kLampSuccess);
+    netFTP1->HangUp();
+    btUppgradera->setEnabled(false);
+    btStarta->setEnabled(true);
+    if (cbStarta->isChecked()) btStartaClick();
+  } else {
+    ShowInformation("Kommunikationen med FTP-servern fungerar!");
+    SetStatusLamp(kLampSuccess);
+    netFTP1->HangUp();
+    if (CurrentFtpFile == kProbeFile) {
+      std::error_code ignored;
+      std::filesystem::remove(kProbeFile, ignored);
+    }
+  }
+}
+
+// Reports a failed download and leaves no session behind, so that the next
+// click starts afresh. Never starts the product.
+void TfmUppgradering::DownloadFailed() {
+  if (CurrentFtpFile == kProgramFile)
+    edProgramText->setText(text("Uppgradering misslyckades. Kontrollera inställningarna!"));
+  else
+    ShowInformation("Fel på kommunikationen. Kontrollera inställningarna!");
+  try {
+    netFTP1->HangUp();
+  } catch (const std::exception&) {
+  }
+  SetStatusLamp(kLampFailure);
+  SetScreenCursor(kDefaultCursor);
+}
+
+void TfmUppgradering::btStartaClick() {
+  pnProgramTabla->hide();
+  ShellOpen(kProgramFile);
+  close();
+}

@@ -19,7 +19,14 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
+
+class TNetFTP;
+class TDbBackupService;
+class TZipArchiver;
 
 // The status lamp's colours: neutral (the status bar's own colour, so that
 // the lamp does not show), success and failure.
@@ -95,10 +102,10 @@ class TfmUppgradering : public QWidget {
   // The 30-second backup report.
   TIntervalTimer* tiVisaTabla;
 
-  // The engines join here, created with the window and freed with it:
-  //   TNetFTP* netFTP1;               downloads of the upgrade and the test
-  //   TDbBackupService* dbBackup;     the backup request
-  //   TZipArchiver* zKomprimering;    the compression of the backup
+  // The engines, created with the window and freed with it.
+  TNetFTP* netFTP1 = nullptr;              // downloads of the upgrade and the test
+  TDbBackupService* dbBackup = nullptr;    // the backup request
+  TZipArchiver* zKomprimering = nullptr;   // the compression of the backup
 
   // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
   void SetStatusLamp(TColorValue color);
@@ -108,6 +115,7 @@ class TfmUppgradering : public QWidget {
 
  private:
   void CreateControls();
+  void CreateEngines();
   void BindEvents();
 
   // Event handlers.
@@ -129,9 +137,33 @@ class TfmUppgradering : public QWidget {
   void btInternkopiaClick();
   void tiVisaTablaTimer();
   void btExternkopiaClick();
-  // With the engines come netFTP1WorkEnd and the routines FetchFromFtp,
-  // PrepareBackupNames, StartBackup, CompressBackup, StartUpload and
-  // UploadFinished.
+  // Upgrade and FTP test.
+  void FetchFromFtp();
+  void DownloadSucceeded();
+  void DownloadFailed();
+
+  // Backup. The server's output is read to its end on FBackupReader; the
+  // report waits for both the timer's tick and the end of that reading.
+  void PrepareBackupNames();
+  bool StartBackup();
+  void BackupFinished(bool serverSucceeded);
+  void ShowBackupReport();
+  void CreateBackupService();
+  void DestroyBackupService();
+  void JoinBackupReader();
+  std::thread FBackupReader;
+  bool FBackupRunning = false;   // the server has not finished the request yet
+  bool FBackupReportDue = false; // the timer ticked while it was still running
+
+  // Transmission.
+  bool CompressBackup();
+  void StartUpload();
+  void UploadFinished(const std::string& text, int code);
+
+  void CreateArchiver();
+  void DestroyArchiver();
+  class TCompressionPrompt;
+  TCompressionPrompt* FCompressionPrompt = nullptr;
 
   void UnlockField(TTextField* field);
 

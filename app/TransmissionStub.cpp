@@ -1,0 +1,4 @@
+#include "app/foUppgradering.h"
+void TfmUppgradering::CreateArchiver() {}
+void TfmUppgradering::DestroyArchiver() {}
+void TfmUppgradering::btExternkopiaClick() {}

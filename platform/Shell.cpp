@@ -1,0 +1,48 @@
+#include "platform/Shell.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+// Runs argv[0] (searched on PATH when `searchPath`) in a grandchild of its
+// own session, so that no zombie is left and the program outlives ours.
+// Everything the children need is prepared before fork: after fork in a
+// threaded program only async-signal-safe calls are allowed.
+void spawnDetached(std::vector<std::string> arguments, bool searchPath) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return;
+  if (child == 0) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      if (searchPath)
+        ::execvp(argv[0], argv.data());
+      else
+        ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void ShellOpen(const std::string& file) {
+  if (file.empty()) return;
+  // A bare name would be searched on PATH by exec; the file meant is the one
+  // in the current directory.
+  const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
+  if (::access(path.c_str(), X_OK) == 0)
+    spawnDetached({path}, false);
+  else
+    spawnDetached({"xdg-open", path}, true);
+}

@@ -1,0 +1,13 @@
+// Starting another program the way the desktop would open a file: the file is
+// run directly when it is executable, otherwise it is handed to `xdg-open`.
+//
+// Threading: any thread. The started process is detached from this one (its
+// own session, never waited for by the caller) and outlives it.
+#pragma once
+
+#include <string>
+
+// Starts `file` (a path, relative names resolved against the current
+// directory). The outcome is not reported: a file that cannot be started
+// simply does not start. Never raises.
+void ShellOpen(const std::string& file);
