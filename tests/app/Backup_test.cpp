@@ -1,0 +1,118 @@
+// "Säkerhetskopiera" against a real database server (a private instance
+// started for the test run): the report comes when both the report timer has
+// ticked and the server has finished, and shows the server's verdict.
+#include "OperationsTestSupport.h"
+
+#include <pwd.h>
+
+namespace {
+
+const std::string kServerDir = ORV_DB_SERVER_DIR;
+const QString kDone = QString::fromUtf8("Databasen är kopierad till: ");
+const QString kFailed = QString::fromUtf8("Fel har uppstått! Databasen kunde inte säkerhetskopieras.");
+
+class BackupTest : public OperationsTest {
+ protected:
+  void SetUp() override {
+    OperationsTest::SetUp();
+    std::ifstream portFile(kServerDir + "/port");
+    ASSERT_TRUE(portFile >> port) << "no database server in " << kServerDir << "; run through ctest as root";
+    // A folder the server's own user may write into.
+    backupDir = workDir / "backup";
+    fs::create_directories(backupDir);
+    const passwd* server = ::getpwnam("firebird");
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(::chown(backupDir.c_str(), server->pw_uid, server->pw_gid), 0);
+    fs::permissions(workDir, fs::perms::others_exec, fs::perm_options::add);
+  }
+
+  TfmUppgradering& openWith(const std::string& databaseFile, const fs::path& folder) {
+    storeText(kCompanyKey, "");  // creates the key
+    store(kCompanyKey, kDatabaseLocationValue,
+          {REG_SZ, "localhost/" + std::to_string(port) + ":" + databaseFile + std::string(1, '\0')});
+    storeText(kSokvagBackupKey, folder.string());
+    TfmUppgradering& w = open();
+    // The report's interval, shortened for the tests.
+    w.tiVisaTabla->setInterval(50);
+    w.pcUppgradering->setCurrentIndex(1);
+    settle();
+    return w;
+  }
+
+  bool reported(TfmUppgradering& w) {
+    return waitUntil([&] { return w.shStatus->color() != kLampNeutral; });
+  }
+
+  std::string sampleDatabase() const { return kServerDir + "/data/sample.fdb"; }
+  std::string backupName() const { return "Orvella_" + todaysStamp() + ".gbk"; }
+
+  int port = 0;
+  fs::path backupDir;
+};
+
+TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
+  TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_FALSE(w.btInternkopia->isEnabled());
+  EXPECT_FALSE(w.btExternkopia->isEnabled()) << "no transmission while the server writes the backup";
+  ASSERT_TRUE(reported(w));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess);
+  EXPECT_EQ(w.edDatabasText->text(), kDone + QString::fromStdString(backupDir.string()));
+  EXPECT_GT(fs::file_size(backupDir / backupName()), 0u);
+  EXPECT_TRUE(w.btInternkopia->isEnabled());
+  EXPECT_TRUE(w.btExternkopia->isEnabled());
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_FALSE(w.tiVisaTabla->enabled());
+  EXPECT_EQ(w.btInternkopia->toolTip().toStdString(),
+            "Servernamn: localhost/" + std::to_string(port) + "  Databas: " + sampleDatabase());
+}
+
+// Requests the server accepts and then cannot carry out.
+struct FailedBackup {
+  const char* name;
+  bool missingFolder;
+  bool missingDatabase;
+};
+
+void PrintTo(const FailedBackup& backup, std::ostream* out) { *out << backup.name; }
+
+class BackupFailureTest : public BackupTest, public ::testing::WithParamInterface<FailedBackup> {};
+
+TEST_P(BackupFailureTest, IsReportedRed) {
+  const fs::path folder = GetParam().missingFolder ? backupDir / "missing" : backupDir;
+  const std::string database = GetParam().missingDatabase ? kServerDir + "/data/missing.fdb" : sampleDatabase();
+  TfmUppgradering& w = openWith(database, folder);
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  ASSERT_TRUE(reported(w));
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(w.edDatabasText->text(), kFailed);
+  EXPECT_TRUE(w.btInternkopia->isEnabled());
+  EXPECT_TRUE(w.btExternkopia->isEnabled());
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BackupFailureTest,
+                         ::testing::Values(FailedBackup{"MissingFolder", true, false},
+                                           FailedBackup{"MissingDatabase", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
+  TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
+  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_TRUE(w.btInternkopia->isEnabled());
+  EXPECT_TRUE(w.btExternkopia->isEnabled());
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_FALSE(w.tiVisaTabla->enabled());
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(w.edDatabasText->text(), QString::fromUtf8("Kopiering - pågår under någon minut ..."));
+}
+
+}  // namespace
