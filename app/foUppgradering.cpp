@@ -485,19 +485,18 @@ void TfmUppgradering::btUppgraderaClick() {
   CurrentFtpFile = kProgramFile;
   edProgramText->setText(text(kProgramProgress));
   SetStatusLamp(kLampNeutral);
-  SetScreenCursor(kHourglassCursor);
-  try {
-    FetchFromFtp();
-  } catch (...) {
-    SetScreenCursor(kDefaultCursor);
-    throw;
-  }
-  SetScreenCursor(kDefaultCursor);
+  FetchWithBusyCursor();
 }
 
 void TfmUppgradering::btTestClick() {
   ShowInformation(std::string("Test av kommunikation med FTP-servern.") + '\r' + "Tryck Ok och vänta några sekunder");
   CurrentFtpFile = kProbeFile;
+  FetchWithBusyCursor();
+}
+
+// The cursor is the default one again however the fetch ends, also before
+// the general error handler shows an error that it did not catch.
+void TfmUppgradering::FetchWithBusyCursor() {
   SetScreenCursor(kHourglassCursor);
   try {
     FetchFromFtp();

@@ -138,6 +138,7 @@ class TfmUppgradering : public QWidget {
   void tiVisaTablaTimer();
   void btExternkopiaClick();
   // Upgrade and FTP test.
+  void FetchWithBusyCursor();
   void FetchFromFtp();
   void DownloadSucceeded();
   void DownloadFailed();
