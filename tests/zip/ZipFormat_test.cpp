@@ -1,0 +1,97 @@
+// Name bytes, header images and the directory writer's records.
+#include "zip/ZipFormat.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/CodePages.h"
+#include "zip/ZipDirectory.h"
+
+namespace {
+
+struct NameCase {
+  const char* name;
+  std::u16string entryName;
+  std::string bytes;
+  bool utf8;
+};
+
+class NameBytes : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameBytes, Encode) {
+  bool utf8 = false;
+  EXPECT_EQ(ZipNameBytes(GetParam().entryName, true, utf8), GetParam().bytes);
+  EXPECT_EQ(utf8, GetParam().utf8);
+}
+
+const std::u16string kLongPrefix(250, u'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameBytes,
+    ::testing::Values(
+        NameCase{"plain", u"Orvella_240517.gbk", "Orvella_240517.gbk", false},
+        NameCase{"swedishInOem", u"s\u00E5 \u00E4 \u00F6.gbk", "s\x86 \x84 \x94.gbk", false},
+        NameCase{"path", u"Archive/Orvella_240517.gbk", "Archive/Orvella_240517.gbk", false},
+        NameCase{"outsideAnsiIsUtf8", u"\u00E5-\u0101.gbk", "\xC3\xA5-\xC4\x81.gbk", true},
+        // 250 + 6 bytes: cut to 254.
+        NameCase{"cutTo254", kLongPrefix + u"\u0101xxxx", std::string(250, 'a') + "\xC4\x81xx", true},
+        // The cut would split a two-byte character: it stops before it.
+        NameCase{"cutKeepsCharactersWhole", kLongPrefix + u"xxx\u0101", std::string(250, 'a') + "xxx", true},
+        NameCase{"cutKeepsFourByteCharacterWhole", kLongPrefix + u"x\U0001F600", std::string(250, 'a') + "x",
+                 true},
+        NameCase{"longAnsiIsNotCut", std::u16string(300, u'b'), std::string(300, 'b'), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NameBytes, WithoutOemConversionStayAnsi) {
+  bool utf8 = true;
+  EXPECT_EQ(ZipNameBytes(u"s\u00E5", false, utf8), "s\xE5");
+  EXPECT_FALSE(utf8);
+}
+
+TEST(HeaderImage, WritesFieldsInFileOrder) {
+  TZipCentralHeader h;
+  h.VersionMadeBy = h.VersionNeeded = 0x14;
+  h.Flags = 0x0800;
+  h.Method = 8;
+  h.Time = 0x706D;
+  h.Date = 0x58B1;
+  h.Crc32 = 0x11223344;
+  h.CompressedSize = 0x55667788;
+  h.UncompressedSize = 0x99AABBCC;
+  h.NameLength = 18;
+  h.ExternalAttributes = 0x20;
+  h.LocalHeaderOffset = 0x01020304;
+  unsigned char central[46];
+  h.WriteTo(central);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(central), 46),
+            std::string("PK\x01\x02\x14\x00\x14\x00\x00\x08\x08\x00\x6D\x70\xB1\x58\x44\x33\x22\x11\x88\x77\x66\x55"
+                        "\xCC\xBB\xAA\x99\x12\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x00\x00\x00\x04\x03\x02\x01",
+                        46));
+  unsigned char local[30];
+  h.WriteLocalTo(local);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(local), 30),
+            std::string("PK\x03\x04\x14\x00\x00\x08\x08\x00\x6D\x70\xB1\x58\x44\x33\x22\x11\x88\x77\x66\x55"
+                        "\xCC\xBB\xAA\x99\x12\x00\x00\x00",
+                        30));
+}
+
+TEST(NameIndex, FindsNamesWithoutRegardToCaseAcrossGrowthAndRemoval) {
+  TZipDirArray dir;
+  for (int i = 0; i < 6000; ++i) {
+    TDirItem item;
+    item.EntryName = Utf8ToUtf16("Dir/File_" + std::to_string(i) + ".GBK");
+    EXPECT_EQ(dir.Add(item), i);
+  }
+  EXPECT_EQ(dir.IndexOf(u"dir/file_0.gbk"), 0);
+  EXPECT_EQ(dir.IndexOf(u"DIR/FILE_5999.GBK"), 5999);
+  EXPECT_EQ(dir.IndexOf(u"dir/file_6000.gbk"), -1);
+  dir.Delete(10);
+  EXPECT_EQ(dir.IndexOf(u"dir/file_10.gbk"), -1);
+  EXPECT_EQ(dir.IndexOf(u"dir/file_11.gbk"), 10);
+  EXPECT_EQ(dir[10].EntryName, u"Dir/File_11.GBK");
+  dir.Rename(10, u"\u00C5ter.gbk");
+  EXPECT_EQ(dir.IndexOf(u"\u00E5TER.GBK"), 10);
+  TZipDirArray copy = dir;
+  EXPECT_EQ(copy.IndexOf(u"dir/file_5999.gbk"), 5998);
+}
+
+}  // namespace
