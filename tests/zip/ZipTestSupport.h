@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <ctime>
@@ -74,6 +75,11 @@ inline std::string noiseBytes(size_t size, uint32_t seed = 12345) {
   return s;
 }
 
+// The CRC-32 by zlib, independent of ours.
+inline uint32_t zlibCrc(const std::string& data) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
 struct CommandResult {
   int status;
   std::string output;
@@ -95,7 +101,9 @@ inline std::string quoted(const fs::path& path) { return "'" + path.string() + "
 // Every independent reader accepts the archive.
 inline void expectReadersAccept(const fs::path& archive) {
   const CommandResult unzip = run("unzip -tqq " + quoted(archive));
-  EXPECT_EQ(unzip.status, 0) << "unzip -t: " << unzip.output;
+  // unzip warns (status 1) about an archive without entries.
+  const bool emptyWarning = unzip.status == 256 && unzip.output.find("zipfile is empty") != std::string::npos;
+  EXPECT_TRUE(unzip.status == 0 || emptyWarning) << "unzip -t: " << unzip.output;
   const CommandResult python = run("/usr/bin/python3 -m zipfile -t " + quoted(archive));
   EXPECT_EQ(python.status, 0) << "python zipfile -t: " << python.output;
   const CommandResult sevenZip = run("7z t " + quoted(archive));
