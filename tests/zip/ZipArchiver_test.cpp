@@ -68,7 +68,7 @@ TEST_F(ZipSession, BackupFileHeadersAreByteExact) {
   EXPECT_TRUE(parsed.contiguous);
 
   expectReadersAccept(archive());
-  EXPECT_EQ(extracted(archive(), root / "out"), (std::map<std::string, std::string>{{"Orvella_240517.gbk", content}}));
+  EXPECT_EQ(digest(extracted(archive(), root / "out")), digest({{"Orvella_240517.gbk", content}}));
 }
 
 TEST_F(ZipSession, NamesTimesAndAttributesOfSeveralEntries) {
@@ -111,8 +111,7 @@ TEST_F(ZipSession, NamesTimesAndAttributesOfSeveralEntries) {
 
   expectReadersAccept(archive());
   // Python reads unflagged names as code page 437, which shares "å" with 850.
-  EXPECT_EQ(extracted(archive(), root / "out"),
-            (std::map<std::string, std::string>{{swedish, "sv"},
+  EXPECT_EQ(digest(extracted(archive(), root / "out")), digest({{swedish, "sv"},
                                                 {foreign, "lv"},
                                                 {"locked.gbk", "ro"},
                                                 {".dold.gbk", "hidden"},
@@ -129,8 +128,7 @@ TEST_F(ZipSession, SearchFindsTheNameInSubdirectoriesButNeverTheArchiveItself) {
   TZipArchiver zip;
   zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
   expectReadersAccept(archive());
-  EXPECT_EQ(extracted(archive(), root / "out"),
-            (std::map<std::string, std::string>{{"Orvella_240517.gbk", "top"},
+  EXPECT_EQ(digest(extracted(archive(), root / "out")), digest({{"Orvella_240517.gbk", "top"},
                                                 {"Archive/Orvella_240517.gbk", "old copy"},
                                                 {"a/b/Orvella_240517.gbk", "deep"}}));
 
@@ -256,8 +254,7 @@ TEST_F(ZipSession, LaterAddsInOneSessionKeepAndReplaceEntries) {
   EXPECT_EQ(zip.FileCount(), 2);
   zip.Close();
   expectReadersAccept(archive());
-  EXPECT_EQ(extracted(archive(), root / "out"),
-            (std::map<std::string, std::string>{{"a.gbk", "new a"}, {"b.gbk", "bee"}}));
+  EXPECT_EQ(digest(extracted(archive(), root / "out")), digest({{"a.gbk", "new a"}, {"b.gbk", "bee"}}));
   EXPECT_TRUE(parse(readFile(archive())).contiguous);
   for (const auto& entry : fs::directory_iterator(root)) {
     EXPECT_NE(entry.path().filename().string().rfind("FC", 0), 0u) << "temporary file left behind";
@@ -281,8 +278,7 @@ TEST_F(ZipSession, ArchiversOnTwoThreadsProduceSoundArchives) {
   for (const char* folder : {"one", "two"}) {
     const fs::path made = root / (std::string(folder) + ".zip");
     expectReadersAccept(made);
-    EXPECT_EQ(extracted(made, root / "out"),
-              (std::map<std::string, std::string>{{"data.gbk", readFile(base / folder / "data.gbk")}}));
+    EXPECT_EQ(digest(extracted(made, root / "out")), digest({{"data.gbk", readFile(base / folder / "data.gbk")}}));
   }
 }
 

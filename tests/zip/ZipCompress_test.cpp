@@ -85,8 +85,7 @@ TEST_P(Blocks, EntryDataIsTheCutDeflateStream) {
     }
   }
   expectReadersAccept(archive);
-  EXPECT_EQ(extracted(archive, root / "out"),
-            (std::map<std::string, std::string>{{"Orvella_240517.gbk", content}}));
+  EXPECT_EQ(digest(extracted(archive, root / "out")), digest({{"Orvella_240517.gbk", content}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

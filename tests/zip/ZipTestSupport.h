@@ -133,6 +133,17 @@ inline std::map<std::string, std::string> extracted(const fs::path& archive, con
   return entries;
 }
 
+// Name -> size and CRC of the content: compact enough to print on a failure.
+inline std::map<std::string, std::string> digest(const std::map<std::string, std::string>& entries) {
+  std::map<std::string, std::string> out;
+  for (const auto& [name, content] : entries) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu bytes, crc %08x", content.size(), zlibCrc(content));
+    out[name] = text;
+  }
+  return out;
+}
+
 inline uint16_t u16(const std::string& s, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
