@@ -132,7 +132,11 @@ void TZipBaseArchiver::Open(uint16_t mode) {
   const size_t at = FFileName.find_last_of(u"/\\:");
   const std::u16string name = at == std::u16string::npos ? FFileName : FFileName.substr(at + 1);
   if (name.empty()) throw EZipException(10, componentName());
-  if (mode != fmCreate) throw EZipException(12, componentName(), {utf8(FFileName)});
+  if (mode != fmCreate) {
+    // Reading an existing archive is not supported: only creation is.
+    if (!FFiles->Find(utf8(resolve(FFileName)))) throw EZipException(12, componentName(), {utf8(FFileName)});
+    throw EZipException(44, componentName());
+  }
   Close();
 
   const std::u16string fullPath = resolve(FFileName);
@@ -143,7 +147,7 @@ void TZipBaseArchiver::Open(uint16_t mode) {
   FOpenMode = mode;
   FStream = std::move(stream);
   FStreamFileName = fullPath;
-  FDirManager = std::make_unique<TZipDirManager>(FStream.get(), componentName(), FOptions.OEMFileNames);
+  FDirManager = std::make_unique<TZipDirManager>(FStream.get(), componentName());
   FClosedDir.Clear();
   FUpdateDepth = 0;
   FActive = true;
@@ -159,6 +163,7 @@ void TZipBaseArchiver::Close() noexcept {
     } catch (...) {
     }
     try {
+      FDirManager->OemNames = FOptions.OEMFileNames;
       if (FStream && FStream->Size() == FDirManager->PrefixSize) FDirManager->SaveDirectory(true);
     } catch (...) {
     }
@@ -268,6 +273,7 @@ void TZipBaseArchiver::commit() {
   FUpdateDepth = 0;
   FCancel = false;
   TZipDirManager& manager = *FDirManager;
+  manager.OemNames = FOptions.OEMFileNames;
   TZipDirArray& dir = manager.Dir;
   const TZipDirArray& snapshot = manager.Snapshot;
 
@@ -651,6 +657,9 @@ void TZipBaseArchiver::AddMatching(const std::u16string& mask, uint32_t attribut
     }
     EndUpdate();
   } catch (...) {
+    // Entries registered but never written must not reach a directory that
+    // Close writes later.
+    if (FDirManager) FDirManager->Dir = FDirManager->Snapshot;
     AbandonUpdate();
     throw;
   }

@@ -128,7 +128,8 @@ class TZipBaseArchiver {
   // are not created. Closes an archive that is still open first.
   // RAISES EZipException 10 when FileName has no name part; EFCreateError
   // "Cannot create file <full path>" when the file cannot be created (the
-  // archive then stays closed); EZipException 12 for any other mode.
+  // archive then stays closed). Any other mode raises EZipException 12 when
+  // the file does not exist and 44 when it does.
   void Open(uint16_t mode);
 
   // Adds every file matching `mask` (a name, relative path or wildcard,

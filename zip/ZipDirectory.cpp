@@ -148,7 +148,7 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
     header.ExtraLength = static_cast<uint16_t>(extraLength);
 
     bool utf8 = false;
-    const std::string name = ZipNameBytes(item.EntryName, FOemNames, utf8);
+    const std::string name = ZipNameBytes(item.EntryName, OemNames, utf8);
     header.Flags = utf8 ? (header.Flags | kFlagUtf8Name) : (header.Flags & ~kFlagUtf8Name);
     header.NameLength = static_cast<uint16_t>(name.size());
     header.CommentLength = static_cast<uint16_t>(item.EntryComment.size());

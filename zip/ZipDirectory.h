@@ -68,13 +68,14 @@ class TZipDirArray {
 // Writes the central directory and end records of an open archive.
 class TZipDirManager {
  public:
-  TZipDirManager(FileHandle* stream, std::string componentName, bool oemNames)
-      : FStream(stream), FComponentName(std::move(componentName)), FOemNames(oemNames) {}
+  TZipDirManager(FileHandle* stream, std::string componentName)
+      : FStream(stream), FComponentName(std::move(componentName)) {}
 
   TZipDirArray Dir;       // current directory
   TZipDirArray Snapshot;  // what a roll back returns to
   uint64_t PrefixSize = 0;
   uint64_t DirectoryOffset = 0;  // where the directory was last written
+  bool OemNames = true;          // names in code page 850 (the archiver's option)
 
   FileHandle* Stream() const { return FStream; }
 
@@ -89,5 +90,4 @@ class TZipDirManager {
  private:
   FileHandle* FStream;
   std::string FComponentName;
-  bool FOemNames;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <optional>
 
 #include "tests/zip/ZipTestSupport.h"
@@ -41,7 +42,11 @@ class FaultyFiles : public FileSystem {
     return real.CreateTempFile(d, p, path, error);
   }
   bool DeleteFile(const std::string& path) override { return real.DeleteFile(path); }
-  std::vector<FoundFile> List(const std::string& d, const std::string& p) override { return real.List(d, p); }
+  std::string failListing;  // a directory whose listing fails with an exception
+  std::vector<FoundFile> List(const std::string& d, const std::string& p) override {
+    if (d == failListing) throw std::runtime_error("listing failed");
+    return real.List(d, p);
+  }
   std::optional<FoundFile> Find(const std::string& path) override { return real.Find(path); }
   std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return real.LastWriteTime(path); }
   bool SameFile(const std::string& a, const std::string& b) override { return real.SameFile(a, b); }
@@ -271,6 +276,18 @@ TEST_F(ZipFailures, SourceShrinkingAfterDeflateBeganFailsTheWholeCall) {
   EXPECT_TRUE(prompt.texts.empty());
   zip.Close();
   EXPECT_EQ(fs::file_size(archive()), 22u) << "the failed call is rolled back";
+}
+
+TEST_F(ZipFailures, SearchFailingHalfwayLeavesNoHalfRegisteredEntries) {
+  // The first file is registered before the subdirectory's listing fails.
+  files.failListing = (base / "kopia").string();
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  EXPECT_THROW(zip.AddMatching(std::string("Orvella_240517.gbk")), std::runtime_error);
+  EXPECT_EQ(zip.FileCount(), 0);
+  zip.Close();
+  EXPECT_EQ(fs::file_size(archive()), 22u) << "Close wrote entries that have no data";
 }
 
 }  // namespace
