@@ -1,12 +1,11 @@
 // orvella-bench zip ARCHIVE BASE-DIR MASK: drives the archiver exactly as the
 // program does (clFastest, mode 1, FileName, Open create, BaseDir,
-// AddMatching with the attribute mask 10431, Close) and prints the time taken
-// and the throughput over the bytes of the sources stored.
+// AddMatching with the attribute mask 10431, Close) and prints the number of
+// entries and the time taken. Fails when nothing was stored.
 #include <chrono>
 #include <cstdio>
 
 #include "bench/BenchCommands.h"
-#include "platform/Files.h"
 #include "zip/ZipArchiver.h"
 
 namespace {
@@ -45,11 +44,7 @@ int benchZip(const BenchArgs& args) {
       std::fprintf(stderr, "zip: no file stored\n");
       return 1;
     }
-    // The sources' bytes, for the throughput.
-    uint64_t total = 0;
-    for (int i = 0; i < count; ++i) (void)i;
-    for (const FoundFile& f : SystemFileSystem().List(baseDir, mask)) total += f.Size;
-    std::printf("zip: %d entries, %.3f s, %.1f MB/s\n", count, seconds, total / seconds / 1e6);
+    std::printf("zip: %d entries, %.3f s\n", count, seconds);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zip: %s\n", e.what());

@@ -76,6 +76,9 @@ struct Utf8Case {
   bool roundTrips;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 class Utf8Conversion : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Conversion, Converts) {

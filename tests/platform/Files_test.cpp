@@ -23,6 +23,9 @@ struct DosCase {
   uint16_t time, date;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DosCase& c, std::ostream* os) { *os << c.name; }
+
 class DosTimes : public ::testing::TestWithParam<DosCase> {};
 
 TEST_P(DosTimes, Encodes) {
@@ -58,6 +61,9 @@ struct PathCase {
   const char* expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
 class FullPaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(FullPaths, Resolves) {
@@ -81,6 +87,9 @@ struct WildcardCase {
   const char* mask;
   bool matches;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.text << " ~ " << c.mask; }
 
 class Wildcards : public ::testing::TestWithParam<WildcardCase> {};
 

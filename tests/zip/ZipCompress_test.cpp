@@ -46,6 +46,9 @@ struct BlockCase {
   uint16_t method;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 class Blocks : public ScratchTest, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(Blocks, EntryDataIsTheCutDeflateStream) {

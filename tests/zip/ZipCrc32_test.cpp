@@ -16,6 +16,9 @@ struct CrcCase {
   uint32_t crc;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.data.size() << " bytes"; }
+
 class KnownCrcs : public ::testing::TestWithParam<CrcCase> {};
 
 TEST_P(KnownCrcs, Match) {

@@ -15,6 +15,9 @@ struct TextCase {
   std::string text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class ZipErrorTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ZipErrorTexts, Format) {

@@ -151,6 +151,9 @@ struct UnopenableCase {
   std::vector<std::string> expectedNames;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+
 class UnopenableSource : public ZipFailures, public ::testing::WithParamInterface<UnopenableCase> {};
 
 TEST_P(UnopenableSource, AnswerDecides) {

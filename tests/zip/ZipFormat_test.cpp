@@ -15,6 +15,9 @@ struct NameCase {
   bool utf8;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class NameBytes : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameBytes, Encode) {
