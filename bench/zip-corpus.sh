@@ -12,7 +12,7 @@ set -euo pipefail
 
 dir=/tmp/orv-zip-corpus
 standIn=0
-rows=${ORV_BENCH_ROWS:-1600000}
+rows=${ORV_BENCH_ROWS:-3000000}
 for arg in "$@"; do
   case "$arg" in
     --stand-in) standIn=1 ;;

@@ -85,6 +85,7 @@ void TZipBaseArchiver::SetFileSystem(FileSystem* files) { FFiles = files != null
 
 void TZipBaseArchiver::SetCompressionLevel(TZipCompressionLevel level) {
   static constexpr uint8_t kModes[] = {0, 1, 6, 9};
+  if (level < clNone || level > clMax) level = clFastest;
   FCompressionLevel = level;
   FCompressionMode = kModes[level];
 }
@@ -103,9 +104,14 @@ std::u16string TZipBaseArchiver::resolve(const std::u16string& path) const {
 
 // ---- entries
 
+namespace {
+
+// The open archive's entries, or those of the archive closed last.
 const TZipDirArray& currentEntries(const std::unique_ptr<TZipDirManager>& manager, const TZipDirArray& closed) {
   return manager ? manager->Dir : closed;
 }
+
+}  // namespace
 
 int TZipBaseArchiver::FileCount() const { return currentEntries(FDirManager, FClosedDir).Count(); }
 

@@ -117,20 +117,18 @@ bool TZipBaseArchiver::CompressEntry(FileHandle& source, TDirItem& entry) {
     throw EZipException(34, componentName(), {int64_t(size), int64_t(bytesRead)});
   }
 
-  if (bytesWritten >= kAllOnes32 || FZip64Mode == zmAlways) {
-    entry.NeedsZip64 = true;
-    header.CompressedSize = kAllOnes32;
-    entry.Zip64Sizes.CompressedSize = bytesWritten;
-  } else {
-    header.CompressedSize = static_cast<uint32_t>(bytesWritten);
-  }
-  if (size >= kAllOnes32 || FZip64Mode == zmAlways) {
-    entry.NeedsZip64 = true;
-    header.UncompressedSize = kAllOnes32;
-    entry.Zip64Sizes.UncompressedSize = size;
-  } else {
-    header.UncompressedSize = static_cast<uint32_t>(size);
-  }
+  // A size that does not fit 32 bits goes to the Zip64 sizes, its field holds all ones.
+  auto setSize = [&](uint32_t& field, uint64_t& wide, uint64_t value) {
+    if (value >= kAllOnes32 || FZip64Mode == zmAlways) {
+      entry.NeedsZip64 = true;
+      field = kAllOnes32;
+      wide = value;
+    } else {
+      field = static_cast<uint32_t>(value);
+    }
+  };
+  setSize(header.CompressedSize, entry.Zip64Sizes.CompressedSize, bytesWritten);
+  setSize(header.UncompressedSize, entry.Zip64Sizes.UncompressedSize, size);
   header.Crc32 = ~crc;
   if (entry.NeedsZip64 && FZip64Mode == zmDisabled) {
     throw EZipException(41, componentName(), {Utf16ToUtf8(entry.SourcePath)});

@@ -128,12 +128,17 @@ TEST_F(ScratchTest, IncompressibleDataStaysDeflatedEvenWhenLarger) {
   EXPECT_GT(parsed.entries[0].compressedSize(), content.size());
 }
 
+// A sparse file of `size` zero bytes: no room taken on the disk.
+fs::path sparseFile(const fs::path& path, uintmax_t size) {
+  { std::ofstream(path).flush(); }
+  fs::resize_file(path, size);
+  return path;
+}
+
 // A source of 0xFFFFFFFF bytes needs Zip64 fields: refused before anything
-// is written for it. Sparse files keep this cheap on disk.
+// is written for it.
 TEST_F(ScratchTest, SourceOfFourGibibytesIsRefusedBeforeWriting) {
-  const fs::path big = base / "Orvella_240517.gbk";
-  { std::ofstream(big).flush(); }
-  fs::resize_file(big, 0xFFFFFFFFull);
+  const fs::path big = sparseFile(base / "Orvella_240517.gbk", 0xFFFFFFFFull);
   const fs::path archive = base / "Archive" / "big.zip";
   ScriptedPrompt prompt;
   prompt.answers = {TZipFailureAnswer::Ignore};
@@ -151,9 +156,7 @@ TEST_F(ScratchTest, SourceOfFourGibibytesIsRefusedBeforeWriting) {
 }
 
 TEST_F(ScratchTest, SourceOneByteBelowTheLimitIsStored) {
-  const fs::path big = base / "Orvella_240517.gbk";
-  { std::ofstream(big).flush(); }
-  fs::resize_file(big, 0xFFFFFFFEull);
+  sparseFile(base / "Orvella_240517.gbk", 0xFFFFFFFEull);
   const fs::path archive = base / "Archive" / "big.zip";
   ScriptedPrompt prompt;
   TZipArchiver zip;
