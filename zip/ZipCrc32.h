@@ -1,7 +1,7 @@
 // The CRC-32 of zip entries: reflected polynomial 0xEDB88320, start value
-// 0xFFFFFFFF, result complemented. Table-driven, eight bytes per step; the
-// tables are constants built by the compiler, so any number of archivers on
-// any number of threads share them safely.
+// 0xFFFFFFFF, result complemented. Table-driven, sixteen bytes per step, long
+// buffers in two lanes; the tables are constants built by the compiler, so
+// any number of archivers on any number of threads share them safely.
 //
 // Threading: pure functions.
 #pragma once

@@ -45,6 +45,22 @@ TEST(ZipCrc32, AgreesWithZlibOverEveryLengthAndAlignment) {
   }
 }
 
+TEST(ZipCrc32, AgreesWithZlibOnLongBuffersAroundTheLaneSplit) {
+  // Long buffers are split in two lanes whose CRCs are joined afterwards.
+  std::vector<unsigned char> buffer((1 << 20) + 64);
+  uint32_t x = 7;
+  for (auto& b : buffer) b = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 16);
+  for (size_t length : {4095u, 4096u, 4097u, 4111u, 4112u, 4127u, 4128u, 65549u, (1u << 20) + 7}) {
+    for (size_t start : {0u, 1u, 3u, 8u, 13u}) {
+      ASSERT_EQ(ZipCrc32(buffer.data() + start, length), crc32(0, buffer.data() + start, length))
+          << start << "+" << length;
+    }
+  }
+  // Continuing from a running value other than the start value.
+  const uint32_t head = UpdateZipCrc32(0xFFFFFFFF, buffer.data(), 100);
+  EXPECT_EQ(~UpdateZipCrc32(head, buffer.data() + 100, 9000), crc32(0, buffer.data(), 9100));
+}
+
 TEST(ZipCrc32, RunningValueContinuesAcrossPieces) {
   const std::string text = "Orvella backup in several blocks of uneven length";
   uint32_t running = 0xFFFFFFFF;
