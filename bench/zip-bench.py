@@ -2,7 +2,8 @@
 # ratios. Run after bench/zip-corpus.sh and a build:
 #   /usr/bin/python3 bench/zip-bench.py [--runs N] [--corpus DIR] [--bench PATH]
 # Each run times every tool once, in turn, on the same file (so drifting load
-# on the machine hits all of them alike); the best of the runs counts. Peers:
+# on the machine hits all of them alike), starting with a different tool each
+# run so no tool always follows the same one; the best of the runs counts. Peers:
 #   zip -1, Python's zipfile at level 1, and our yardstick: zlib level-1 raw
 #   deflate in the same 512 KiB blocks with zlib's crc32() (bench/zip-reference.c),
 #   also with a byte-at-a-time CRC to show what the CRC costs.
@@ -62,20 +63,22 @@ for path in files:
     size = os.path.getsize(path)
     best = {}
     peak = {}
-    for _ in range(args.runs):
-        for label, command in tools(path, os.path.join(work, "out")):
+    for run in range(args.runs):
+        order = tools(path, os.path.join(work, "out"))
+        order = order[run % len(order):] + order[:run % len(order)]
+        for label, command in order:
             out = os.path.join(work, "out")
             if os.path.exists(out):
                 os.remove(out)
             seconds, rss = timed(command)
             best[label] = min(best.get(label, seconds), seconds)
             peak[label] = max(peak.get(label, 0), rss)
-            if label == "ours" and _ == 0:
+            if label == "ours" and run == 0:
                 check = subprocess.run(["unzip", "-tqq", out], capture_output=True, text=True)
                 if check.returncode != 0:
                     sys.exit("our archive of %s does not test clean: %s" % (path, check.stdout))
     print("\n%s (%.1f MB)" % (os.path.basename(path), size / 1e6))
-    for label in best:
+    for label, _ in tools(path, ""):
         print("  %-26s %7.1f MB/s  %6.2f s  peak %6.1f MB" % (label, size / best[label] / 1e6, best[label],
                                                              peak[label]))
     ours = size / best["ours"]

@@ -242,6 +242,30 @@ TEST_F(ZipFailures, FullDeviceEndsInAnErrorNotInSuccess) {
   zip.Close();  // never raises
 }
 
+TEST_F(ZipFailures, DirectoryThatDoesNotFitFailsTheCallAndRollsBack) {
+  // Room for both entries' data, not for the central directory behind them.
+  writeFile(first, "ett");
+  writeFile(second, "två");
+  const uint64_t entries = 2 * 30 + std::string("Orvella_240517.gbk").size() +
+                           std::string("kopia/Orvella_240517.gbk").size() + 2 * 16;
+  *files.archiveLimit = entries + 40;
+  zip.SetName("zKomprimering");
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  try {
+    zip.AddMatching(std::string("Orvella_240517.gbk"));
+    ADD_FAILURE() << "the directory was not written, yet AddMatching reported success";
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.NativeError(), 46);
+    EXPECT_EQ(e.Message(), "zKomprimering: Write to stream error - Native error: 00046");
+  }
+  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_EQ(zip.FileCount(), 0);
+  zip.Close();
+  EXPECT_EQ(fs::file_size(archive()), 22u) << "rolled back to an archive without entries";
+}
+
 TEST_F(ZipFailures, TooLongPathOffersAbortAndIgnoreOnly) {
   fs::path deep = base;
   while (deep.string().size() < 250) deep /= "underkatalog";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipDirectory.h"
 
 namespace {
@@ -96,5 +98,63 @@ TEST(NameIndex, FindsNamesWithoutRegardToCaseAcrossGrowthAndRemoval) {
   TZipDirArray copy = dir;
   EXPECT_EQ(copy.IndexOf(u"dir/file_5999.gbk"), 5998);
 }
+
+// 65,535 entries no longer fit the end record's count: the Zip64 end record
+// and its locator carry it. The entries are real (empty, stored), so the
+// readers can check the whole archive.
+class ManyEntries : public ziptest::ScratchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyEntries, EndRecordsFollowTheCount) {
+  const int count = GetParam();
+  const auto path = root / "many.zip";
+  int error = 0;
+  std::unique_ptr<FileHandle> file = SystemFileSystem().CreateFile(path.string(), error);
+  ASSERT_TRUE(file);
+  TZipDirManager manager(file.get(), "z");
+  std::string locals;
+  for (int i = 0; i < count; ++i) {
+    TDirItem item;
+    item.EntryName = Utf8ToUtf16("f" + std::to_string(i));
+    TZipCentralHeader& h = item.Header;
+    h.VersionMadeBy = h.VersionNeeded = kVersionDefault;
+    h.Method = kMethodStored;
+    h.Date = 0x58B1;
+    h.NameLength = static_cast<uint16_t>(item.EntryName.size());
+    h.ExternalAttributes = 0x20;
+    h.LocalHeaderOffset = static_cast<uint32_t>(locals.size());
+    unsigned char local[kLocalHeaderSize];
+    h.WriteLocalTo(local);
+    locals.append(reinterpret_cast<char*>(local), sizeof local);
+    locals += Utf16ToUtf8(item.EntryName);
+    manager.Dir.Add(std::move(item));
+  }
+  ASSERT_EQ(file->Write(locals.data(), locals.size()), locals.size());
+  manager.SaveDirectory(true);
+  file.reset();
+
+  const std::string bytes = ziptest::readFile(path);
+  const size_t end = bytes.size() - 22;
+  const bool zip64 = count >= 0xFFFF;
+  EXPECT_EQ(ziptest::u16(bytes, end + 10), zip64 ? 0xFFFF : count);
+  EXPECT_EQ(ziptest::u32(bytes, end + 16), locals.size()) << "directory offset";
+  if (zip64) {
+    const size_t locator = end - 20;
+    const size_t record = locator - 56;
+    EXPECT_EQ(ziptest::u32(bytes, locator), 0x07064B50u);
+    EXPECT_EQ(ziptest::u32(bytes, locator + 8), record);
+    EXPECT_EQ(ziptest::u32(bytes, locator + 16), 1u);
+    EXPECT_EQ(ziptest::u32(bytes, record), 0x06064B50u);
+    EXPECT_EQ(ziptest::u32(bytes, record + 4), 44u);
+    EXPECT_EQ(ziptest::u32(bytes, record + 24), static_cast<uint32_t>(count));
+    EXPECT_EQ(ziptest::u32(bytes, record + 32), static_cast<uint32_t>(count));
+    EXPECT_EQ(ziptest::u32(bytes, record + 40), record - locals.size()) << "directory size";
+    EXPECT_EQ(ziptest::u32(bytes, record + 48), locals.size()) << "directory offset";
+  } else {
+    EXPECT_NE(ziptest::u32(bytes, end - 20), 0x07064B50u);
+  }
+  ziptest::expectReadersAccept(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ManyEntries, ::testing::Values(0xFFFE, 0xFFFF, 0x10005));
 
 }  // namespace
