@@ -1,0 +1,320 @@
+// The failure protocol: a source that cannot be opened, a disk that fills, a
+// path that is too long, a source that shrinks while it is read. Faults come
+// from the real system (/dev/full, a file replaced by a directory) or from a
+// file layer wrapped to fail on cue.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <optional>
+
+#include "tests/zip/ZipTestSupport.h"
+#include "zip/ZipArchiver.h"
+
+namespace {
+
+using namespace ziptest;
+
+// Cuts the archive's writes at a size limit (like a full disk or a quota),
+// runs a hook before a source is opened, and can shrink a source after its
+// first read.
+class FaultyFiles : public FileSystem {
+ public:
+  std::shared_ptr<std::optional<uint64_t>> archiveLimit = std::make_shared<std::optional<uint64_t>>();
+  std::function<void(const std::string&)> beforeOpenRead;
+  std::string shrinkAfterFirstRead;  // path of a source to cut to `shrinkTo` bytes
+  uint64_t shrinkTo = 0;
+  bool shrinkBeforeRead = false;  // cut before the first read instead of after it
+
+  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
+    auto file = real.CreateFile(path, error);
+    if (!file) return file;
+    return std::make_unique<Limited>(std::move(file), archiveLimit);
+  }
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
+    if (beforeOpenRead) beforeOpenRead(path);
+    auto file = real.OpenRead(path, error);
+    if (file && path == shrinkAfterFirstRead) return std::make_unique<Shrinking>(std::move(file), path, shrinkTo, shrinkBeforeRead);
+    return file;
+  }
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& d, const std::string& p, std::string& path,
+                                             int& error) override {
+    return real.CreateTempFile(d, p, path, error);
+  }
+  bool DeleteFile(const std::string& path) override { return real.DeleteFile(path); }
+  std::string failListing;  // a directory whose listing fails with an exception
+  std::vector<FoundFile> List(const std::string& d, const std::string& p) override {
+    if (d == failListing) throw std::runtime_error("listing failed");
+    return real.List(d, p);
+  }
+  std::optional<FoundFile> Find(const std::string& path) override { return real.Find(path); }
+  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return real.LastWriteTime(path); }
+  bool SameFile(const std::string& a, const std::string& b) override { return real.SameFile(a, b); }
+  std::string CurrentDirectory() override { return real.CurrentDirectory(); }
+
+ private:
+  class Forwarding : public FileHandle {
+   public:
+    explicit Forwarding(std::unique_ptr<FileHandle> inner) : inner(std::move(inner)) {}
+    size_t Read(void* b, size_t n) override { return inner->Read(b, n); }
+    size_t Write(const void* b, size_t n) override { return inner->Write(b, n); }
+    bool Seek(uint64_t o) override { return inner->Seek(o); }
+    uint64_t Position() override { return inner->Position(); }
+    uint64_t Size() override { return inner->Size(); }
+    bool SetSize(uint64_t s) override { return inner->SetSize(s); }
+    bool Flush() override { return inner->Flush(); }
+    int LastError() const override { return error != 0 ? error : inner->LastError(); }
+
+   protected:
+    std::unique_ptr<FileHandle> inner;
+    int error = 0;
+  };
+
+  class Limited : public Forwarding {
+   public:
+    Limited(std::unique_ptr<FileHandle> inner, std::shared_ptr<std::optional<uint64_t>> limit)
+        : Forwarding(std::move(inner)), limit(std::move(limit)) {}
+    size_t Write(const void* b, size_t n) override {
+      if (limit->has_value()) {
+        const uint64_t at = inner->Position();
+        const uint64_t room = at >= **limit ? 0 : **limit - at;
+        if (n > room) {
+          error = ENOSPC;
+          return room > 0 ? inner->Write(b, static_cast<size_t>(room)) : 0;
+        }
+      }
+      return inner->Write(b, n);
+    }
+
+   private:
+    std::shared_ptr<std::optional<uint64_t>> limit;
+  };
+
+  class Shrinking : public Forwarding {
+   public:
+    Shrinking(std::unique_ptr<FileHandle> inner, std::string path, uint64_t to, bool before)
+        : Forwarding(std::move(inner)), path(std::move(path)), to(to), before(before) {}
+    size_t Read(void* b, size_t n) override {
+      if (!shrunk && before) fs::resize_file(path, to);
+      const size_t got = inner->Read(b, n);
+      if (!shrunk && !before) fs::resize_file(path, to);
+      shrunk = true;
+      return got;
+    }
+
+   private:
+    std::string path;
+    uint64_t to;
+    bool before;
+    bool shrunk = false;
+  };
+
+  FileSystem& real = SystemFileSystem();
+};
+
+const std::string kSuffix = ". File processing error, possibly disk is full";
+
+class ZipFailures : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    first = base / "Orvella_240517.gbk";
+    second = base / "kopia" / "Orvella_240517.gbk";
+    writeFile(first, textBytes(300000));
+    writeFile(second, textBytes(100000));
+    zip.SetFileSystem(&files);
+    zip.SetFailurePrompt(&prompt);
+  }
+  fs::path archive() const { return base / "Archive" / "Orvella_240517.zip"; }
+
+  // The directory's entries, after checking that every reader accepts the
+  // archive and that it holds no unreferenced bytes.
+  std::map<std::string, std::string> soundEntries() {
+    expectReadersAccept(archive());
+    EXPECT_TRUE(parse(readFile(archive())).contiguous) << "unreferenced bytes in the archive";
+    return extracted(archive(), root / "out");
+  }
+
+  fs::path first, second;
+  FaultyFiles files;
+  ScriptedPrompt prompt;
+  TZipArchiver zip;
+};
+
+// The second source (in a subdirectory, so searched after the first) is
+// replaced by a directory between the search and its storing: it cannot be
+// opened, whoever runs the test.
+struct UnopenableCase {
+  const char* name;
+  TZipFailureAnswer answer;
+  bool restoreBeforeAnswer;
+  std::vector<std::string> expectedNames;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnopenableSource : public ZipFailures, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(UnopenableSource, AnswerDecides) {
+  const UnopenableCase& c = GetParam();
+  const std::string content = readFile(second);
+  bool replaced = false;
+  files.beforeOpenRead = [&](const std::string& path) {
+    if (path != second.string() || replaced) return;
+    replaced = true;
+    fs::remove(second);
+    fs::create_directory(second);
+  };
+  prompt.answers = {c.answer};
+  prompt.onAsk = [&] {
+    if (!c.restoreBeforeAnswer) return;
+    fs::remove(second);
+    writeFile(second, content);
+  };
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");  // no exception in any case
+
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(prompt.texts[0], "zKomprimering: Cannot open file \"" + second.string() + "\" - Native error: 00033" +
+                                 kSuffix);
+  EXPECT_TRUE(prompt.retryAllowed[0]);
+  std::vector<std::string> names;
+  for (const auto& [name, data] : soundEntries()) names.push_back(name);
+  EXPECT_EQ(names, c.expectedNames);
+  EXPECT_EQ(zip.FileCount(), static_cast<int>(c.expectedNames.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnopenableSource,
+    ::testing::Values(
+        UnopenableCase{"retryAfterRepair", TZipFailureAnswer::Retry, true,
+                       {"Orvella_240517.gbk", "kopia/Orvella_240517.gbk"}},
+        UnopenableCase{"ignore", TZipFailureAnswer::Ignore, false, {"Orvella_240517.gbk"}},
+        UnopenableCase{"abortDropsEntriesAlreadyStored", TZipFailureAnswer::Abort, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZipFailures, WithoutPromptTheAnswerIsAbort) {
+  zip.SetFailurePrompt(nullptr);
+  files.beforeOpenRead = [&](const std::string& path) {
+    if (path == first.string()) fs::remove(first);
+  };
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
+  EXPECT_EQ(fs::file_size(archive()), 22u);
+  EXPECT_EQ(zip.FileCount(), 0);
+}
+
+TEST_F(ZipFailures, DiskFillingUpIsAskedAboutAndRetryStoresAfterSpaceIsFreed) {
+  *files.archiveLimit = 50000;  // the first entry's data cannot fit
+  prompt.answers = {TZipFailureAnswer::Retry};
+  prompt.onAsk = [&] { files.archiveLimit->reset(); };
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(prompt.texts[0], "Disk is full. There is not enough free space on disk. - Native error: 00065" + kSuffix);
+  EXPECT_EQ(digest(soundEntries()), digest({{"Orvella_240517.gbk", readFile(first)},
+                                                               {"kopia/Orvella_240517.gbk", readFile(second)}}));
+}
+
+TEST_F(ZipFailures, DiskFillingUpWithIgnoreLeavesTheEntryOutAndNoBytesOfIt) {
+  // Room for the small second entry only once the first has been cut away.
+  writeFile(first, noiseBytes(300000));
+  *files.archiveLimit = 60000;
+  prompt.answers = {TZipFailureAnswer::Ignore};
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(digest(soundEntries()), digest({{"kopia/Orvella_240517.gbk", readFile(second)}}));
+}
+
+TEST_F(ZipFailures, FullDeviceEndsInAnErrorNotInSuccess) {
+  zip.SetFileSystem(nullptr);
+  zip.SetName("zKomprimering");
+  zip.SetFileName(std::string("/dev/full"));
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  prompt.answers = {TZipFailureAnswer::Retry, TZipFailureAnswer::Abort};
+  try {
+    zip.AddMatching(std::string("Orvella_240517.gbk"));
+    ADD_FAILURE() << "nothing could be written, yet AddMatching reported success";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream write error");
+  }
+  ASSERT_EQ(prompt.texts.size(), 2u);
+  EXPECT_EQ(prompt.texts[0], "Disk is full. There is not enough free space on disk. - Native error: 00065" + kSuffix);
+  zip.Close();  // never raises
+}
+
+TEST_F(ZipFailures, DirectoryThatDoesNotFitFailsTheCallAndRollsBack) {
+  // Room for both entries' data, not for the central directory behind them.
+  writeFile(first, "ett");
+  writeFile(second, "två");
+  const uint64_t entries = 2 * 30 + std::string("Orvella_240517.gbk").size() +
+                           std::string("kopia/Orvella_240517.gbk").size() + 2 * 16;
+  *files.archiveLimit = entries + 40;
+  zip.SetName("zKomprimering");
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  try {
+    zip.AddMatching(std::string("Orvella_240517.gbk"));
+    ADD_FAILURE() << "the directory was not written, yet AddMatching reported success";
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.NativeError(), 46);
+    EXPECT_EQ(e.Message(), "zKomprimering: Write to stream error - Native error: 00046");
+  }
+  EXPECT_TRUE(prompt.texts.empty());
+  EXPECT_EQ(zip.FileCount(), 0);
+  zip.Close();
+  EXPECT_EQ(fs::file_size(archive()), 22u) << "rolled back to an archive without entries";
+}
+
+TEST_F(ZipFailures, TooLongPathOffersAbortAndIgnoreOnly) {
+  fs::path deep = base;
+  while (deep.string().size() < 250) deep /= "underkatalog";
+  writeFile(deep / "Orvella_240517.gbk", "deep");
+  const std::string path = (deep / "Orvella_240517.gbk").string();
+  prompt.answers = {TZipFailureAnswer::Ignore};
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(prompt.texts[0], "zKomprimering: File name is too long: \r\n\"" + path + "\" - Native error: 00061");
+  EXPECT_FALSE(prompt.retryAllowed[0]);
+  EXPECT_EQ(soundEntries().size(), 2u);
+}
+
+TEST_F(ZipFailures, SourceShrinkingBeforeItsFirstBlockIsAnEntryFailure) {
+  files.shrinkAfterFirstRead = first.string();
+  files.shrinkBeforeRead = true;
+  files.shrinkTo = 0;
+  prompt.answers = {TZipFailureAnswer::Ignore};
+  zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  EXPECT_EQ(prompt.texts[0],
+            "zKomprimering: Invalid compressed size, rfs.size = 300000, count = 0 - Native error: 00034" + kSuffix);
+  EXPECT_EQ(digest(soundEntries()), digest({{"kopia/Orvella_240517.gbk", readFile(second)}}));
+}
+
+TEST_F(ZipFailures, SourceShrinkingAfterDeflateBeganFailsTheWholeCall) {
+  writeFile(first, textBytes(3 * 524288));
+  files.shrinkAfterFirstRead = first.string();
+  files.shrinkTo = 600000;  // the second block comes up short
+  zip.SetName("zKomprimering");
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  EXPECT_THROW(zip.AddMatching(std::string("Orvella_240517.gbk")), ECompressionError);
+  EXPECT_TRUE(prompt.texts.empty());
+  zip.Close();
+  EXPECT_EQ(fs::file_size(archive()), 22u) << "the failed call is rolled back";
+}
+
+TEST_F(ZipFailures, SearchFailingHalfwayLeavesNoHalfRegisteredEntries) {
+  // The first file is registered before the subdirectory's listing fails.
+  files.failListing = (base / "kopia").string();
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  EXPECT_THROW(zip.AddMatching(std::string("Orvella_240517.gbk")), std::runtime_error);
+  EXPECT_EQ(zip.FileCount(), 0);
+  zip.Close();
+  EXPECT_EQ(fs::file_size(archive()), 22u) << "Close wrote entries that have no data";
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The zip archiver component: creates an archive, adds the files under a base
+// directory that match a mask, compresses them with deflate and writes the
+// central directory.
+//
+// How the program uses it (on one thread, in this order):
+//
+//   TZipArchiver zip;                         // Zip64Mode zmDisabled, clFastest
+//   zip.SetName("zKomprimering");             // prefixes its error texts
+//   zip.SetCompressionLevel(clFastest);
+//   zip.SetCompressionMode(1);
+//   zip.SetFailurePrompt(&prompt);            // Abort / Retry / Ignore question
+//   zip.SetFileName(archivePath);             // e.g. ".../Archive/Orvella_240517.zip"
+//   zip.Open(fmCreate);                       // creates (empties) the file
+//   zip.SetBaseDir(backupDirectory);
+//   zip.AddMatching("Orvella_240517.gbk", 10431, "");
+//   bool stored = zip.IndexOf("Orvella_240517.gbk") >= 0;   // or FileCount() > 0
+//   zip.Close();
+//
+// Every exception that leaves Open or AddMatching means failure. A source
+// file that cannot be stored (cannot be opened, too large, disk full) does not
+// raise: the failure prompt is asked, and Retry stores it again, Ignore
+// leaves it out and Abort leaves an archive without entries; AddMatching then
+// returns normally, so look at the entries (FileCount, EntryName, IndexOf)
+// to learn what the archive holds. Without a prompt the answer is Abort.
+//
+// Threading: an instance belongs to the thread that calls it. Archivers on
+// different threads may run at once: the search and registration of files is
+// serialised by one process-wide lock, the compression is not.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/ZipDirectory.h"
+#include "zip/ZipException.h"
+
+class FileSystem;
+class FileHandle;
+
+// Open mode that creates the archive anew.
+constexpr uint16_t fmCreate = 0xFFFF;
+
+enum TZipCompressionLevel { clNone, clFastest, clNormal, clMax };
+enum TZip64Mode { zmDisabled, zmAuto, zmAlways };
+enum TZipStorePathMode { spNoPath, spRelativePath, spFullPath, spFullPathWithDrive };
+// What adding a name the archive already holds does (case is ignored).
+enum TZipOverwriteMode { omAlways, omNever, omIfNewer, omIfOlder };
+
+struct TZipOptions {
+  TZipStorePathMode StorePath = spRelativePath;
+  bool Recurse = true;  // search subdirectories of BaseDir too
+  TZipOverwriteMode OverwriteMode = omAlways;
+  uint32_t SearchAttr = 10431;  // attribute mask: 0x28BF
+  bool FlushBuffers = true;     // sync the archive to disk after each commit
+  bool OEMFileNames = true;     // names in code page 850 rather than Windows-1252
+};
+
+// The answer to a failed entry.
+enum class TZipFailureAnswer { Abort, Retry, Ignore };
+
+// Asked when one entry cannot be stored. The window shows a message box with
+// `text` and the buttons Abort, Retry and Ignore (Abort and Ignore only when
+// `retryAllowed` is false) and returns the button pressed. Called on the
+// archiver's thread, during AddMatching.
+class TZipFailurePrompt {
+ public:
+  virtual ~TZipFailurePrompt() = default;
+  virtual TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) = 0;
+};
+
+class TZipBaseArchiver {
+ public:
+  TZipBaseArchiver();
+  virtual ~TZipBaseArchiver();
+  TZipBaseArchiver(const TZipBaseArchiver&) = delete;
+  TZipBaseArchiver& operator=(const TZipBaseArchiver&) = delete;
+
+  // ---- properties. Paths are UTF-16 inside the archiver; the std::string
+  // overloads take UTF-8.
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& name) { FName = name; }
+
+  const std::u16string& FileName() const { return FFileName; }
+  void SetFileName(const std::u16string& fileName) { FFileName = fileName; }
+  void SetFileName(const std::string& fileName);
+
+  // The directory masks and stored names are relative to; empty means the
+  // process's current directory.
+  const std::u16string& BaseDir() const { return FBaseDir; }
+  void SetBaseDir(const std::u16string& baseDir) { FBaseDir = baseDir; }
+  void SetBaseDir(const std::string& baseDir);
+
+  // Where the temporary copy of an archive's tail goes when a later update
+  // changes entries already written; empty means the system's (TMPDIR or /tmp).
+  const std::u16string& TempDir() const { return FTempDir; }
+  void SetTempDir(const std::u16string& tempDir) { FTempDir = tempDir; }
+
+  TZipOptions& Options() { return FOptions; }
+
+  // Files matching one of these masks are stored without compression.
+  std::vector<std::u16string>& NoCompressionMasks() { return FNoCompressionMasks; }
+
+  // Two views of one setting: clNone=0, clFastest=1, clNormal=6, clMax=9;
+  // modes 1-3 read as clFastest, 4-6 as clNormal, 7-9 as clMax.
+  TZipCompressionLevel CompressionLevel() const { return FCompressionLevel; }
+  void SetCompressionLevel(TZipCompressionLevel level);
+  uint8_t CompressionMode() const { return FCompressionMode; }
+  // RAISES EZipException 5 for a mode above 9; the setting then stays.
+  void SetCompressionMode(int mode);
+
+  TZip64Mode Zip64Mode() const { return FZip64Mode; }
+  void SetZip64Mode(TZip64Mode mode) { FZip64Mode = mode; }
+
+  // The Abort / Retry / Ignore question; nullptr (the default) answers Abort.
+  // The prompt must outlive its use by the archiver.
+  void SetFailurePrompt(TZipFailurePrompt* prompt) { FFailurePrompt = prompt; }
+
+  // The file layer (tests put a fault-injecting wrapper here); the system's
+  // by default. Must outlive the archiver and not change while it is open.
+  void SetFileSystem(FileSystem* files);
+
+  // ---- the session
+
+  // Opens the archive named by FileName. Only fmCreate is supported: the file
+  // is created anew (an existing one is emptied at once); missing directories
+  // are not created. Closes an archive that is still open first.
+  // RAISES EZipException 10 when FileName has no name part; EFCreateError
+  // "Cannot create file <full path>" when the file cannot be created (the
+  // archive then stays closed). Any other mode raises EZipException 12 when
+  // the file does not exist and 44 when it does.
+  void Open(uint16_t mode);
+
+  // Adds every file matching `mask` (a name, relative path or wildcard,
+  // relative to BaseDir) in BaseDir and, with Options().Recurse, in every
+  // subdirectory below it, under its path relative to BaseDir; `attributes`
+  // is the Windows attribute mask of what may be added (10431: everything
+  // but volume labels and temporary files; with 0x10 matching directories
+  // become entries); files matching `exclusionMask` are left out, and so is
+  // the archive's own file. Then writes the entries and the directory.
+  // No match is not an error. REQUIRES: open.
+  // RAISES EZipException 13 when the archive is not open; EZipException 46 or
+  // EWriteError "Stream write error" when the directory cannot be written;
+  // ECompressionError when deflate fails. After any of these the archive is
+  // rolled back to what it held before the call.
+  void AddMatching(const std::u16string& mask, uint32_t attributes = 10431,
+                   const std::u16string& exclusionMask = std::u16string());
+  void AddMatching(const std::string& mask, uint32_t attributes = 10431, const std::string& exclusionMask = "");
+
+  // Writes an update still pending (ignoring errors), makes sure a created
+  // archive holds at least its end record, and closes the file. Never raises;
+  // does nothing when closed. The entry list stays readable until the next Open.
+  void Close() noexcept;
+
+  // Brackets changes; the outermost EndUpdate writes them (the commit), with
+  // the failure protocol for each entry and a roll back when the commit raises.
+  void BeginUpdate();
+  void EndUpdate();
+  void AbandonUpdate();  // drops the update without writing
+
+  bool Active() const { return FActive; }
+
+  // ---- the entries (as committed, or as registered during an update)
+  int FileCount() const;
+  std::u16string EntryName(int index) const;          // "/" separators
+  int IndexOf(const std::u16string& entryName) const;  // case-free; -1 when absent
+  int IndexOf(const std::string& entryName) const;     // UTF-8
+
+ protected:
+  // Writes pending entry `index` at the stream's position: local header,
+  // name, data, then the local header again with the real CRC and sizes.
+  // Returns false when cancelled. RAISES EZipException 61, 33, 43, 41, 34, 65
+  // (the failure protocol's cases) and ECompressionError.
+  bool StoreEntry(int index);
+  // Compresses (or copies) `source` to the archive in blocks; fills the
+  // entry's CRC and sizes. Returns false when cancelled.
+  bool CompressEntry(FileHandle& source, TDirItem& entry);
+  // Writes a data block; RAISES EZipException 65 when it falls short.
+  bool WriteData(const void* buffer, size_t count);
+
+ private:
+  friend class ZipSearch;
+
+  struct UpdateState;
+  void commit();
+  void rollBack(uint64_t cutPoint, FileHandle* savedTail);
+  int failureProtocol(const TDirItem& item, const EZipException& error);
+  void copyKeptEntry(int index, FileHandle& savedTail, uint64_t savedStart);
+  std::string componentName() const { return FName; }
+  uint16_t archiveMethod() const { return FCompressionMode != 0 ? 8 : 0; }
+  std::u16string resolve(const std::u16string& path) const;
+
+  std::string FName;
+  std::u16string FFileName, FBaseDir, FTempDir;
+  TZipOptions FOptions;
+  std::vector<std::u16string> FNoCompressionMasks;
+  TZipCompressionLevel FCompressionLevel = clFastest;
+  uint8_t FCompressionMode = 1;
+  TZip64Mode FZip64Mode = zmAuto;
+  TZipFailurePrompt* FFailurePrompt = nullptr;
+  FileSystem* FFiles;
+
+  bool FActive = false;
+  uint16_t FOpenMode = 0;
+  int FUpdateDepth = 0;
+  bool FCancel = false;
+  std::u16string FResolutionDir;  // empty: the process's current directory
+  std::unique_ptr<FileHandle> FStream;
+  std::u16string FStreamFileName;  // full path the stream is open on
+  std::unique_ptr<TZipDirManager> FDirManager;
+  TZipDirArray FClosedDir;  // the entries of the last archive closed
+  std::vector<unsigned char> FInputBuffer, FOutputBuffer;
+};
+
+// The archiver the program owns: refuses entries that would need Zip64 fields.
+class TZipArchiver : public TZipBaseArchiver {
+ public:
+  TZipArchiver() { SetZip64Mode(zmDisabled); }
+};

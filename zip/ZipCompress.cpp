@@ -1,0 +1,212 @@
+// Writing one entry: local header and name, the data compressed block by
+// block with the CRC-32 taken on the way, then the local header again with
+// the real CRC and sizes. There is no data descriptor and no second pass.
+//
+// Blocks are 512 KiB at modes 1-3, 1 MiB at 0 and 4-6, 1.5 MiB at 7-9. One
+// deflate stream runs across all blocks of an entry: every block but the
+// last ends with a sync flush (an empty stored block, 00 00 FF FF), the last
+// with the end of the stream. The stream is raw deflate: the same bytes a
+// zlib stream holds between its two framing bytes and its Adler-32 trailer.
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "platform/CodePages.h"
+#include "platform/Files.h"
+#include "zip/ZipArchiver.h"
+#include "zip/ZipCrc32.h"
+
+namespace {
+
+constexpr size_t kMaximumPathLength = 260;
+
+size_t blockSizeFor(uint8_t level) {
+  if (level >= 1 && level <= 3) return 0x80000;
+  if (level >= 7 && level <= 9) return 0x180000;
+  return 0x100000;
+}
+
+// Room for one block's deflate output: n + n/10 + 12, rounded up to 256.
+size_t outputRoomFor(size_t n) { return (n + n / 10 + 12 + 255) & ~size_t(255); }
+
+// Ends the deflate stream however CompressEntry is left.
+struct DeflateStream {
+  z_stream Stream{};
+  bool Started = false;
+  ~DeflateStream() {
+    if (Started) deflateEnd(&Stream);
+  }
+  int End() {
+    Started = false;
+    return deflateEnd(&Stream);
+  }
+};
+
+}  // namespace
+
+bool TZipBaseArchiver::WriteData(const void* buffer, size_t count) {
+  const uint64_t position = FStream->Position();
+  if (FStream->Write(buffer, count) == count) return true;
+  // No disk-full handler and no spanning: the disk is full. Leave the stream
+  // where the block began.
+  FStream->Seek(position);
+  throw EZipException(65);
+}
+
+bool TZipBaseArchiver::CompressEntry(FileHandle& source, TDirItem& entry) {
+  TZipCentralHeader header = entry.Header;
+  const uint64_t size = source.Size();
+  uint64_t bytesRead = 0, bytesWritten = 0;
+  uint32_t crc = 0xFFFFFFFF;
+  const size_t blockSize = blockSizeFor(entry.EntryLevel);
+  const bool deflated = entry.EntryMethod == kMethodDeflated;
+
+  if (!source.Seek(0)) throw EZipException(34, componentName(), {int64_t(size), int64_t(0)});
+  FInputBuffer.resize(static_cast<size_t>(std::min<uint64_t>(size, blockSize)));
+
+  DeflateStream deflater;
+  if (deflated && size > 0) {
+    if (deflateInit2(&deflater.Stream, entry.EntryLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw ECompressionError();
+    }
+    deflater.Started = true;
+  }
+
+  while (bytesRead < size) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(blockSize, size - bytesRead));
+    if (source.Read(FInputBuffer.data(), n) != n) break;
+    crc = UpdateZipCrc32(crc, FInputBuffer.data(), n);
+    const unsigned char* output = FInputBuffer.data();
+    size_t outputLength = n;
+    if (deflated) {
+      const bool last = size - bytesRead == n;
+      z_stream& z = deflater.Stream;
+      if (FOutputBuffer.size() < outputRoomFor(n)) FOutputBuffer.resize(outputRoomFor(n));
+      z.next_in = FInputBuffer.data();
+      z.avail_in = static_cast<uInt>(n);
+      outputLength = 0;
+      // One call normally empties the block; a block that grows beyond the
+      // room gets more room instead of losing its tail.
+      for (;;) {
+        z.next_out = FOutputBuffer.data() + outputLength;
+        z.avail_out = static_cast<uInt>(FOutputBuffer.size() - outputLength);
+        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (result < 0 && result != Z_BUF_ERROR) throw ECompressionError();
+        outputLength = FOutputBuffer.size() - z.avail_out;
+        if (last ? result == Z_STREAM_END : z.avail_out != 0) break;
+        FOutputBuffer.resize(FOutputBuffer.size() * 2);
+      }
+      output = FOutputBuffer.data();
+    }
+    bytesRead += n;
+    if (!WriteData(output, outputLength)) {
+      bytesRead -= n;
+      break;
+    }
+    bytesWritten += outputLength;
+  }
+
+  if (deflater.Started) {
+    const int result = deflater.End();
+    // A stream that saw data but never its end reports an error here.
+    if (!FCancel && result < 0) throw ECompressionError();
+  }
+
+  if (bytesRead != size) {
+    if (FCancel) return false;
+    throw EZipException(34, componentName(), {int64_t(size), int64_t(bytesRead)});
+  }
+
+  // A size that does not fit 32 bits goes to the Zip64 sizes, its field holds all ones.
+  auto setSize = [&](uint32_t& field, uint64_t& wide, uint64_t value) {
+    if (value >= kAllOnes32 || FZip64Mode == zmAlways) {
+      entry.NeedsZip64 = true;
+      field = kAllOnes32;
+      wide = value;
+    } else {
+      field = static_cast<uint32_t>(value);
+    }
+  };
+  setSize(header.CompressedSize, entry.Zip64Sizes.CompressedSize, bytesWritten);
+  setSize(header.UncompressedSize, entry.Zip64Sizes.UncompressedSize, size);
+  header.Crc32 = ~crc;
+  if (entry.NeedsZip64 && FZip64Mode == zmDisabled) {
+    throw EZipException(41, componentName(), {Utf16ToUtf8(entry.SourcePath)});
+  }
+  if (size == 0) {
+    entry.EntryMethod = kMethodStored;
+    header.Method = kMethodStored;
+  }
+  entry.Header = header;
+  return true;
+}
+
+bool TZipBaseArchiver::StoreEntry(int index) {
+  if (FCancel) return false;
+  TDirItem& item = FDirManager->Dir[index];
+  TZipCentralHeader& header = item.Header;
+  const std::string sourcePath = Utf16ToUtf8(item.SourcePath);
+
+  bool utf8Name = false;
+  const std::string name = ZipNameBytes(item.EntryName, FOptions.OEMFileNames, utf8Name);
+  header.Flags = utf8Name ? (header.Flags | kFlagUtf8Name) : (header.Flags & ~kFlagUtf8Name);
+  header.NameLength = static_cast<uint16_t>(name.size());
+  item.NeedsZip64 = false;
+
+  std::unique_ptr<FileHandle> source;
+  if (!item.IsDirectory()) {
+    if (item.SourcePath.size() >= kMaximumPathLength && item.SourcePath.find(u"\\\\?\\") == std::u16string::npos) {
+      throw EZipException(61, componentName(), {sourcePath});
+    }
+    int error = 0;
+    source = FFiles->OpenRead(sourcePath, error);
+    if (!source) throw EZipException(33, componentName(), {sourcePath});
+  }
+
+  const uint64_t offset = FStream->Position();
+  if (offset >= kAllOnes32 || FZip64Mode == zmAlways) {
+    item.NeedsZip64 = true;
+    header.LocalHeaderOffset = kAllOnes32;
+    item.Zip64Sizes.LocalHeaderOffset = offset;
+  } else {
+    header.LocalHeaderOffset = static_cast<uint32_t>(offset);
+  }
+
+  const uint64_t size = source ? source->Size() : 0;
+  const uint16_t baseVersion = FOptions.OEMFileNames ? kVersionDefault : kVersionNoOemNames;
+  const uint16_t version = (item.NeedsZip64 || size >= kAllOnes32) ? kVersionZip64 : baseVersion;
+  header.VersionMadeBy = header.VersionNeeded = version;
+
+  TZipCentralHeader local = header;
+  local.CompressedSize = 0;
+  if (size >= kAllOnes32 || FZip64Mode == zmAlways) {
+    item.NeedsZip64 = true;
+    local.UncompressedSize = kAllOnes32;
+  } else {
+    local.UncompressedSize = static_cast<uint32_t>(size);
+  }
+  if (FZip64Mode == zmDisabled && item.NeedsZip64) throw EZipException(43, componentName(), {sourcePath});
+
+  std::string headerBytes(kLocalHeaderSize, '\0');
+  local.WriteLocalTo(reinterpret_cast<unsigned char*>(headerBytes.data()));
+  headerBytes += name;
+  // The header goes through the same check as the data: a header that did
+  // not reach the disk must not pass for a stored entry.
+  WriteData(headerBytes.data(), headerBytes.size());
+
+  if (source) {
+    if (!CompressEntry(*source, item)) return false;
+    local.Crc32 = header.Crc32;
+    local.CompressedSize = header.CompressedSize;
+    local.UncompressedSize = header.UncompressedSize;
+    local.Method = header.Method;
+    local.WriteLocalTo(reinterpret_cast<unsigned char*>(headerBytes.data()));
+    const uint64_t end = FStream->Position();
+    if (!FStream->Seek(offset)) throw EZipException(65);
+    WriteData(headerBytes.data(), kLocalHeaderSize);
+    FStream->Seek(end);
+  }
+  if (FCancel) return false;
+  FStream->Seek(FStream->Size());
+  return true;
+}

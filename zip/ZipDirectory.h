@@ -1,0 +1,93 @@
+// The archive's directory: the entry records in directory order, a
+// case-free name index over them, and the directory manager that writes the
+// central directory and the end records behind the entries.
+//
+// Threading: owned by one archiver; not for concurrent use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zip/ZipFormat.h"
+
+class FileHandle;
+
+// Names, lower-cased, with a bucket table for lookups. The hash takes each
+// UTF-16 unit c as h := rotl(h, 2) xor c; the table is built on the first
+// lookup with max(count, 1000) buckets and dropped when the names outgrow five
+// per bucket or one is removed.
+class TZipHashedStringList {
+ public:
+  void Add(const std::u16string& name);  // appends; its index is the old Count()
+  void Delete(int index);                // later indices move down by one
+  void Set(int index, const std::u16string& name);
+  void Clear();
+  int IndexOf(const std::u16string& name);  // -1 when absent
+  int Count() const { return static_cast<int>(FNames.size()); }
+
+ private:
+  struct THashItem {
+    int Index;
+    int Next;
+  };
+  static uint32_t hash(const std::u16string& lowerName);
+  void rebuild();
+
+  std::vector<std::u16string> FNames;  // lower-cased
+  std::vector<int> FBuckets;           // first item per bucket, -1 for none
+  std::vector<THashItem> FItems;
+  bool FValid = false;
+};
+
+// The entry records with their name index.
+class TZipDirArray {
+ public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TDirItem& operator[](int index) { return FItems[static_cast<size_t>(index)]; }
+  const TDirItem& operator[](int index) const { return FItems[static_cast<size_t>(index)]; }
+
+  int Add(TDirItem item);  // returns the new index
+  void Delete(int index);
+  void Rename(int index, const std::u16string& name);
+  int IndexOf(const std::u16string& name) { return FIndex.IndexOf(name); }  // case-free
+  void Clear();
+
+  TZipDirArray() = default;
+  TZipDirArray(const TZipDirArray& other);
+  TZipDirArray& operator=(const TZipDirArray& other);
+
+ private:
+  void grow();
+
+  std::vector<TDirItem> FItems;
+  TZipHashedStringList FIndex;
+  size_t FStep = 500;
+};
+
+// Writes the central directory and end records of an open archive.
+class TZipDirManager {
+ public:
+  TZipDirManager(FileHandle* stream, std::string componentName)
+      : FStream(stream), FComponentName(std::move(componentName)) {}
+
+  TZipDirArray Dir;       // current directory
+  TZipDirArray Snapshot;  // what a roll back returns to
+  uint64_t PrefixSize = 0;
+  uint64_t DirectoryOffset = 0;  // where the directory was last written
+  bool OemNames = true;          // names in code page 850 (the archiver's option)
+
+  FileHandle* Stream() const { return FStream; }
+
+  // With `atEnd`: writes the central headers and names of `Dir`, the Zip64 end
+  // records when an offset reaches 0xFFFFFFFF or there are 65,535 entries or
+  // more, and the end record, at the end of the archive stream. `stream`, when
+  // given, becomes the manager's stream first.
+  // RAISES EZipException 46 when a central header or name is not written
+  // whole, EWriteError "Stream write error" when an end record is not.
+  void SaveDirectory(bool atEnd, FileHandle* stream = nullptr);
+
+ private:
+  FileHandle* FStream;
+  std::string FComponentName;
+};
