@@ -1,0 +1,144 @@
+// The window's transmission ("Sänd databas"): the day's backup compressed
+// into the "Archive" folder on the main thread, then uploaded by a
+// TUploadThread that reports back through UploadFinished.
+#include "app/foUppgradering.h"
+
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "app/UploadThread.h"
+#include "app/WorkingValues.h"
+#include "controls/ScreenCursor.h"
+#include "platform/Exceptions.h"
+#include "zip/ZipArchiver.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+const char kArchiveFolder[] = "Archive/";
+const uint32_t kArchiveAttributes = 0x28BF;
+
+}  // namespace
+
+// The archiver's question when a file cannot be stored: Abort, Retry or
+// Ignore in a modal box on the main thread.
+class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
+ public:
+  TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) override {
+    QMessageBox::StandardButtons buttons = QMessageBox::Abort | QMessageBox::Ignore;
+    if (retryAllowed) buttons |= QMessageBox::Retry;
+    TMessageCursor cursor;
+    switch (QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
+                                  buttons)) {
+      case QMessageBox::Retry:
+        return TZipFailureAnswer::Retry;
+      case QMessageBox::Ignore:
+        return TZipFailureAnswer::Ignore;
+      default:
+        return TZipFailureAnswer::Abort;
+    }
+  }
+};
+
+void TfmUppgradering::CreateArchiver() {
+  FCompressionPrompt = new TCompressionPrompt;
+  zKomprimering = new TZipArchiver;
+  zKomprimering->SetName("zKomprimering");
+  zKomprimering->SetCompressionLevel(clFastest);
+  zKomprimering->SetCompressionMode(1);
+  zKomprimering->Options().FlushBuffers = true;
+  zKomprimering->Options().OEMFileNames = true;
+  zKomprimering->SetZip64Mode(zmDisabled);
+  zKomprimering->SetFailurePrompt(FCompressionPrompt);
+}
+
+void TfmUppgradering::DestroyArchiver() {
+  delete zKomprimering;
+  zKomprimering = nullptr;
+  delete FCompressionPrompt;
+  FCompressionPrompt = nullptr;
+}
+
+void TfmUppgradering::btExternkopiaClick() {
+  btInternkopia->setEnabled(false);
+  btExternkopia->setEnabled(false);
+  pnDatabasTabla->hide();
+  pnKompTabla->show();
+  edKompText->setText(QString::fromUtf8("Databasen sänds - pågår under några minuter ..."));
+  SetStatusLamp(kLampNeutral);
+  SetScreenCursor(kHourglassCursor);
+  try {
+    PrepareBackupNames();
+  } catch (...) {
+    btInternkopia->setEnabled(true);
+    btExternkopia->setEnabled(true);
+    SetScreenCursor(kDefaultCursor);
+    throw;
+  }
+  if (CompressBackup()) {
+    // The busy cursor and the disabled buttons stay until the worker reports.
+    StartUpload();
+    return;
+  }
+  edKompText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte komprimeras"));
+  SetStatusLamp(kLampFailure);
+  SetScreenCursor(kDefaultCursor);
+  btInternkopia->setEnabled(true);
+  btExternkopia->setEnabled(true);
+}
+
+bool TfmUppgradering::CompressBackup() {
+  try {
+    ArchiveFileName = BackupFileName.substr(0, BackupFileName.size() - 4) + ".zip";
+    zKomprimering->SetFileName(BackupDirectory + kArchiveFolder + ArchiveFileName);
+    zKomprimering->Open(fmCreate);
+    zKomprimering->SetBaseDir(BackupDirectory);
+    zKomprimering->AddMatching(BackupFileName, kArchiveAttributes, "");
+    // A file the archiver could not store (none there, or left out by Abort
+    // or Ignore) leaves an archive without the backup: nothing worth sending.
+    const bool holdsBackup = zKomprimering->IndexOf(BackupFileName) >= 0;
+    zKomprimering->Close();
+    return holdsBackup;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TfmUppgradering::StartUpload() {
+  UploadOk = true;
+  try {
+    const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
+    UploadHost = server.Host;
+    UploadPort = server.Port;
+    const std::string directory = edSokvagFTP->text().toStdString();
+    UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
+    QPointer<TfmUppgradering> window(this);
+    new TUploadThread(ArchiveFileName, [window](const std::string& text, int code) {
+      if (window) RunHandler([&] { window->UploadFinished(text, code); });
+    });
+  } catch (const EConvertError&) {
+    // A port that is no port is the user's to see; the window still leaves
+    // its uploading state.
+    UploadOk = false;
+    UploadFinished(std::string(), kUploadFailed);
+    throw;
+  } catch (const std::exception&) {
+    UploadOk = false;
+    UploadFinished(std::string(), kUploadFailed);
+  }
+}
+
+void TfmUppgradering::UploadFinished(const std::string& /*text*/, int code) {
+  btInternkopia->setEnabled(true);
+  btExternkopia->setEnabled(true);
+  if (code == kUploadSucceeded) {
+    edKompText->setText(QString::fromUtf8("Databasen är kopierad och sänd till mottagaren"));
+    SetStatusLamp(kLampSuccess);
+    SetScreenCursor(kDefaultCursor);
+  } else if (code == kUploadFailed) {
+    edKompText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte sändas"));
+    SetStatusLamp(kLampFailure);
+    SetScreenCursor(kDefaultCursor);
+  }
+}
