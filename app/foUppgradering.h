@@ -10,7 +10,10 @@
 // catch is shown in a stop box and the program goes on.
 //
 // Threading: main thread only. The upload worker reaches the window only
-// through its synchronous callback.
+// through its synchronous callback; the thread that reads the backup
+// service's output hands its verdict over by a queued call and is joined
+// before dbBackup is freed (closing the window during a backup waits for the
+// server to finish it).
 #pragma once
 
 #include "controls/Controls.h"
@@ -142,6 +145,11 @@ class TfmUppgradering : public QWidget {
   void FetchFromFtp();
   void DownloadSucceeded();
   void DownloadFailed();
+
+  // Both database operations: the buttons disabled, the page's progress
+  // field with its text shown, lamp neutral, busy cursor; and back.
+  void BeginDatabaseOperation(TTextField* progressField, const char* progressText);
+  void EndDatabaseOperation();
 
   // Backup. The server's output is read to its end on FBackupReader; the
   // report waits for both the timer's tick and the end of that reading.

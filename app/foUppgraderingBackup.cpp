@@ -50,22 +50,30 @@ void TfmUppgradering::PrepareBackupNames() {
   BackupFileName = "Orvella_" + DateStamp() + ".gbk";
 }
 
-void TfmUppgradering::btInternkopiaClick() {
+void TfmUppgradering::BeginDatabaseOperation(TTextField* progressField, const char* progressText) {
   btInternkopia->setEnabled(false);
   btExternkopia->setEnabled(false);
-  pnDatabasTabla->show();
-  pnKompTabla->hide();
-  edDatabasText->setText(QString::fromUtf8("Kopiering - pågår under någon minut ..."));
+  pnDatabasTabla->setVisible(progressField == edDatabasText);
+  pnKompTabla->setVisible(progressField == edKompText);
+  progressField->setText(QString::fromUtf8(progressText));
   SetStatusLamp(kLampNeutral);
   SetScreenCursor(kHourglassCursor);
+}
+
+void TfmUppgradering::EndDatabaseOperation() {
+  btInternkopia->setEnabled(true);
+  btExternkopia->setEnabled(true);
+  SetScreenCursor(kDefaultCursor);
+}
+
+void TfmUppgradering::btInternkopiaClick() {
+  BeginDatabaseOperation(edDatabasText, "Kopiering - pågår under någon minut ...");
   try {
     PrepareBackupNames();
     BackupOk = false;
     BackupOk = StartBackup();
   } catch (...) {
-    btInternkopia->setEnabled(true);
-    btExternkopia->setEnabled(true);
-    SetScreenCursor(kDefaultCursor);
+    EndDatabaseOperation();
     throw;
   }
   tiVisaTabla->setEnabled(true);
@@ -142,7 +150,5 @@ void TfmUppgradering::ShowBackupReport() {
     SetStatusLamp(kLampFailure);
     edDatabasText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte säkerhetskopieras."));
   }
-  SetScreenCursor(kDefaultCursor);
-  btInternkopia->setEnabled(true);
-  btExternkopia->setEnabled(true);
+  EndDatabaseOperation();
 }

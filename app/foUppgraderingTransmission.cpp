@@ -61,19 +61,11 @@ void TfmUppgradering::DestroyArchiver() {
 }
 
 void TfmUppgradering::btExternkopiaClick() {
-  btInternkopia->setEnabled(false);
-  btExternkopia->setEnabled(false);
-  pnDatabasTabla->hide();
-  pnKompTabla->show();
-  edKompText->setText(QString::fromUtf8("Databasen sänds - pågår under några minuter ..."));
-  SetStatusLamp(kLampNeutral);
-  SetScreenCursor(kHourglassCursor);
+  BeginDatabaseOperation(edKompText, "Databasen sänds - pågår under några minuter ...");
   try {
     PrepareBackupNames();
   } catch (...) {
-    btInternkopia->setEnabled(true);
-    btExternkopia->setEnabled(true);
-    SetScreenCursor(kDefaultCursor);
+    EndDatabaseOperation();
     throw;
   }
   if (CompressBackup()) {
@@ -83,9 +75,7 @@ void TfmUppgradering::btExternkopiaClick() {
   }
   edKompText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte komprimeras"));
   SetStatusLamp(kLampFailure);
-  SetScreenCursor(kDefaultCursor);
-  btInternkopia->setEnabled(true);
-  btExternkopia->setEnabled(true);
+  EndDatabaseOperation();
 }
 
 bool TfmUppgradering::CompressBackup() {
