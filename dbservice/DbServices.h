@@ -84,7 +84,7 @@ class TDbStringList {
 enum class TProtocol : std::uint8_t { TCP = 0, SPX = 1, NamedPipe = 2, Local = 3 };
 
 class TDbCustomService;
-using TNotifyEvent = std::function<void(TDbCustomService& Sender)>;
+using TDbNotifyEvent = std::function<void(TDbCustomService& Sender)>;
 // May edit LoginParams; they replace Params afterwards.
 using TLoginEvent = std::function<void(TDbCustomService& Database, TDbStringList& LoginParams)>;
 
@@ -134,7 +134,7 @@ class TDbCustomService {
   void SetLoginPrompt(bool loginPrompt) { FLoginPrompt = loginPrompt; }
   TTraceFlags TraceFlags() const { return FTraceFlags; }
   void SetTraceFlags(TTraceFlags flags) { FTraceFlags = flags; }
-  TNotifyEvent OnAttach;
+  TDbNotifyEvent OnAttach;
   TLoginEvent OnLogin;
 
   TDbServiceHandle ServiceHandle() const { return FServiceHandle; }

@@ -20,7 +20,7 @@ enum TNetStatus { stResolving = 0, stConnecting = 1, stConnected = 2, stDisconne
 
 class TNetComponent;
 
-using TNotifyEvent = std::function<void(TNetComponent* Sender)>;
+using TNetNotifyEvent = std::function<void(TNetComponent* Sender)>;
 using TNetStatusEvent = std::function<void(TNetComponent* axSender, TNetStatus axStatus, const std::string& asStatusText)>;
 // Byte counts are 64-bit so that files past 2 GiB count correctly.
 using TWorkBeginEvent = std::function<void(TNetComponent* Sender, TWorkMode AWorkMode, int64_t AWorkCountMax)>;

@@ -30,7 +30,7 @@ class TNetTCPClient : public TNetTCPConnection {
 
   std::string BoundIP;  // local address to bind before connecting; empty for any
   std::string Host;
-  TNotifyEvent OnConnected;
+  TNetNotifyEvent OnConnected;
   int Port = 0;
   TSocksInfo SocksInfo;
   bool UseNagle = true;

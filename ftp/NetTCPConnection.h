@@ -69,7 +69,7 @@ class TNetTCPConnection : public TNetComponent {
   bool PeerClosed = false;
   std::vector<std::string> ReplyLines;  // the trimmed lines of the last reply
   TNetConnectionIntercept* Intercept = nullptr;
-  TNotifyEvent OnDisconnected;
+  TNetNotifyEvent OnDisconnected;
   bool LineTimedOut = false;  // the last ReceiveLine ended without a line
   TNetBuffer ReceiveChunk;
   int16_t ReplyCode = 0;      // the code of the last reply

@@ -1,0 +1,154 @@
+// The first run as a newcomer gets it: scripts/demo makes local FTP and
+// database servers, a sample database and the settings that point at them;
+// the window then does all four jobs against them with the green lamp, and
+// nothing is written outside the demo folder and the registry store.
+#include "tests/app/OperationsTestSupport.h"
+
+#include <signal.h>
+
+namespace {
+
+const fs::path kSourceDir = ORV_SOURCE_DIR;
+
+int runScript(const std::string& arguments) {
+  const std::string command = "'" + (kSourceDir / "scripts" / "demo").string() + "' " + arguments + " >/dev/null 2>&1";
+  return std::system(command.c_str());
+}
+
+bool processAlive(const fs::path& pidFile) {
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  return (in >> pid) && pid > 0 && ::kill(pid, 0) == 0;
+}
+
+// Every file below `dir`, relative to it.
+std::vector<std::string> treeOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DemoTest : public OperationsTest {
+ protected:
+  void SetUp() override {
+    OperationsTest::SetUp();  // a private registry store and an empty current folder
+    char pattern[] = "/tmp/orv-demo-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    homeDir = pattern;
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", homeDir.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");  // the default, under HOME
+    demoDir = homeDir / ".local" / "share" / "orvella-demo";
+  }
+
+  void TearDown() override {
+    runScript("reset");
+    OperationsTest::TearDown();
+    for (const auto& [name, value] : saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    fs::remove_all(homeDir);
+  }
+
+  // Saves the window as it stands, with the pointer on `pointed` so that the
+  // information box shows its hint, as a person would see it.
+  void saveScreenshot(TfmUppgradering& w, QWidget* pointed, const std::string& name) {
+    pointAt(pointed);
+    const fs::path folder = fs::path(ORV_BINARY_DIR) / "screenshots";
+    fs::create_directories(folder);
+    w.grab().save(QString::fromStdString((folder / name).string()));
+  }
+
+  fs::path homeDir;
+  fs::path demoDir;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
+  ASSERT_EQ(runScript("has-settings"), 256) << "a fresh store holds no settings";
+  ASSERT_EQ(runScript("setup"), 0) << "see " << demoDir;
+  ASSERT_EQ(runScript("is-demo"), 0);
+  const fs::path emptyCurrentFolder = workDir;
+  fs::current_path(demoDir / "program");
+  const std::string stamp = todaysStamp();
+  const std::string oldProgram = readFile("Orvella2.exe");
+  const fs::path ftpFolder = demoDir / "ftp" / "foretag" / "kvalda";
+  const fs::path backupFolder = demoDir / "backup";
+
+  TfmUppgradering& w = open();
+  ASSERT_TRUE(w.edServerFTP->text().startsWith("127.0.0.1:"));
+
+  // Program: Uppgradera.
+  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_EQ(w.edProgramText->text(), QString::fromUtf8("Uppgradering av Orvella är klar!"));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess);
+  EXPECT_EQ(readFile("Orvella2.exe"), readFile(ftpFolder / "Orvella2.exe"));
+  EXPECT_EQ(readFile("Orvella2_" + stamp + ".exe"), oldProgram);
+  EXPECT_TRUE(w.btStarta->isEnabled());
+  saveScreenshot(w, w.btStarta, "demo-program.png");
+
+  // Inställning: Testa.
+  w.pcUppgradering->setCurrentIndex(2);
+  settle();
+  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Text, "Kommunikationen med FTP-servern fungerar!");
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess);
+  EXPECT_FALSE(fs::exists("Orvella2.dsk"));
+  saveScreenshot(w, w.btTest, "demo-installning.png");
+
+  // Databas: Säkerhetskopiera, with the report's interval shortened.
+  w.pcUppgradering->setCurrentIndex(1);
+  settle();
+  w.tiVisaTabla->setInterval(50);
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edDatabasText->text().toStdString();
+  EXPECT_EQ(w.edDatabasText->text(), QString::fromUtf8("Databasen är kopierad till: ") + w.edSokvagBackup->text());
+  const fs::path backupFile = backupFolder / ("Orvella_" + stamp + ".gbk");
+  ASSERT_TRUE(fs::exists(backupFile));
+  EXPECT_GT(fs::file_size(backupFile), 0u);
+
+  // Databas: Sänd databas.
+  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edKompText->text().toStdString();
+  EXPECT_EQ(w.edKompText->text(), QString::fromUtf8("Databasen är kopierad och sänd till mottagaren"));
+  const std::string archiveName = "Orvella_" + stamp + ".zip";
+  const std::string archive = readFile(backupFolder / "Archive" / archiveName);
+  EXPECT_FALSE(archive.empty());
+  EXPECT_EQ(readFile(ftpFolder / archiveName), archive);
+  saveScreenshot(w, w.btExternkopia, "demo-databas.png");
+  window.reset();
+
+  // Nothing outside the demo folder and the registry store was written.
+  EXPECT_TRUE(treeOf(emptyCurrentFolder).empty());
+  for (const auto& entry : fs::directory_iterator(homeDir))
+    EXPECT_EQ(entry.path(), homeDir / ".local") << "written outside the demo folder";
+  for (const std::string& name : treeOf(configDir))
+    EXPECT_TRUE(name.rfind("orvella/registry.reg", 0) == 0) << name << " written beside the registry store";
+
+  // Resetting stops the demo's servers and removes the demo and its settings.
+  const fs::path ftpPid = demoDir / "ftp.pid", dbPid = demoDir / "db" / "pid";
+  ASSERT_TRUE(processAlive(ftpPid));
+  ASSERT_TRUE(processAlive(dbPid));
+  std::ifstream ftpIn(ftpPid), dbIn(dbPid);
+  pid_t ftpServer = 0, dbServer = 0;
+  ftpIn >> ftpServer;
+  dbIn >> dbServer;
+  fs::current_path(emptyCurrentFolder);
+  ASSERT_EQ(runScript("reset"), 0);
+  EXPECT_NE(::kill(ftpServer, 0), 0);
+  EXPECT_NE(::kill(dbServer, 0), 0);
+  EXPECT_FALSE(fs::exists(demoDir));
+  EXPECT_EQ(runScript("has-settings"), 256);
+}
+
+}  // namespace
