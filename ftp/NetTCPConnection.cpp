@@ -174,8 +174,15 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
 
 std::string TNetTCPConnection::ReceiveLine(const std::string& terminator, int timeout) {
   const std::string ending = terminator.empty() ? std::string("\n") : terminator;
-  // A whole line of the longest allowed length fits in this window.
-  const int64_t window = kMaxLineLength + static_cast<int64_t>(ending.size());
+  // A whole line of the longest allowed length fits in this window, with the
+  // CR that may stand before the default LF: the CR belongs to the line end.
+  const int64_t carriageReturn = terminator.empty() ? 1 : 0;
+  const int64_t window = kMaxLineLength + carriageReturn + static_cast<int64_t>(ending.size());
+  const auto refuseLine = [this] {
+    DropConnection();
+    InputBuffer.Clear();
+    throw ENetException("Reply line too long.");
+  };
   LineTimedOut = false;
   size_t position;
   for (;;) {
@@ -184,11 +191,7 @@ std::string TNetTCPConnection::ReceiveLine(const std::string& terminator, int ti
     const char* found = std::search(begin, begin + searched, ending.begin(), ending.end());
     position = static_cast<size_t>(found - begin);
     if (found != begin + searched) break;
-    if (InputSize() >= window) {
-      DropConnection();
-      InputBuffer.Clear();
-      throw ENetException("Reply line too long.");
-    }
+    if (InputSize() >= window) refuseLine();
     CheckClosed(true, true);
     if (FillInput(true, timeout, nullptr, 0, true) == 0) {
       LineTimedOut = true;
@@ -198,6 +201,8 @@ std::string TNetTCPConnection::ReceiveLine(const std::string& terminator, int ti
   std::string line = TakeFromInput(static_cast<int64_t>(position + ending.size()));
   line.resize(position);
   if (terminator.empty() && !line.empty() && line.back() == '\r') line.pop_back();
+  // The window let one byte more through for the CR; a bare LF after it does not count.
+  if (static_cast<int64_t>(line.size()) > kMaxLineLength) refuseLine();
   return line;
 }
 

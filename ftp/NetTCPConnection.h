@@ -124,7 +124,7 @@ class TNetTCPConnection : public TNetComponent {
   // dropped too). On timeout LineTimedOut is set and "" returned. Raises
   // ENetConnClosedGracefully when the connection closes before a whole line,
   // and ENetException "Reply line too long." (dropping the connection) for a
-  // line of more than kMaxLineLength bytes.
+  // line of more than kMaxLineLength bytes (its CR LF or LF not counted).
   virtual std::string ReceiveLine(const std::string& terminator = std::string(), int timeout = kWaitForever);
   virtual void DropFromInput(int64_t count);
   // Sends text + CR LF (unless text is empty), then reads the reply as

@@ -156,6 +156,50 @@ TEST(ClosedConnection, AReplyLineHasALengthLimit) {
   expectPeerClean(peer);
 }
 
+// The limit counts the line itself: the CR LF or LF that ends it is extra.
+struct LineLimitCase {
+  const char* name;
+  std::string bytes;
+  bool refused;
+};
+
+void PrintTo(const LineLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class LineLimit : public testing::TestWithParam<LineLimitCase> {};
+
+TEST_P(LineLimit, CountsTheLineWithoutItsEnd) {
+  const LineLimitCase& c = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.send(c.bytes);
+    p.waitForClientClose();
+  });
+  TNetTCPClient client;
+  connectTo(client, peer);
+  if (!c.refused) {
+    EXPECT_EQ(client.ReceiveLine(), std::string(kMaxLineLength, 'a'));
+    EXPECT_TRUE(client.IsConnected());
+    client.HangUp();
+  } else {
+    try {
+      client.ReceiveLine();
+      FAIL() << "a line over the limit was accepted";
+    } catch (const ENetException& e) {
+      EXPECT_STREQ(e.what(), "Reply line too long.");
+    }
+    EXPECT_FALSE(client.IsConnected()) << "the connection is dropped";
+    EXPECT_EQ(client.InputSize(), 0);
+  }
+  expectPeerClean(peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineLimit,
+    testing::Values(LineLimitCase{"TheLimitWithCrLf", std::string(kMaxLineLength, 'a') + "\r\n", false},
+                    LineLimitCase{"TheLimitWithLf", std::string(kMaxLineLength, 'a') + "\n", false},
+                    LineLimitCase{"OneMoreWithCrLf", std::string(kMaxLineLength + 1, 'a') + "\r\n", true},
+                    LineLimitCase{"OneMoreWithLf", std::string(kMaxLineLength + 1, 'a') + "\n", true}),
+    [](const testing::TestParamInfo<LineLimitCase>& info) { return std::string(info.param.name); });
+
 TEST(ClosedConnection, AMultiLineReplyHasASizeLimit) {
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     std::string endless = "220-Welcome\r\n";
