@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"X1F", true, 31}, IntegerCase{"2147483647", true, 2147483647},
                     IntegerCase{"-2147483648", true, INT32_MIN}, IntegerCase{"2147483648", false, 0},
                     IntegerCase{"12 ", false, 0}, IntegerCase{"", false, 0}, IntegerCase{"   ", false, 0},
-                    IntegerCase{"1a", false, 0}, IntegerCase{"-", false, 0}, IntegerCase{"0x", false, 0},
+                    IntegerCase{"1a", false, 0}, IntegerCase{"\t42", false, 0}, IntegerCase{"-", false, 0},
+                    IntegerCase{"0x", false, 0},
                     IntegerCase{"99999999999999999999", false, 0}));
 
 struct QuadCase {
