@@ -101,18 +101,27 @@ bool TfmUppgradering::StartBackup() {
     // The server accepts requests it cannot carry out and tells so only in
     // the service's output: read it to its end without holding the window,
     // and detach when the reading is done.
+    try {
+      FBackupReader = std::thread([this] {
+        bool succeeded = true;
+        try {
+          dbBackup->ReadOutputToEnd();
+        } catch (...) {
+          succeeded = false;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, succeeded] { RunHandler([this, succeeded] { BackupFinished(succeeded); }); },
+            Qt::QueuedConnection);
+      });
+    } catch (...) {
+      // No thread to read the output (the system is out of them): leave the
+      // server and let the general error handler say why.
+      dbBackup->Detach();
+      throw;
+    }
+    // Set only once the reader runs; its report is queued to this thread, so
+    // it cannot arrive before this.
     FBackupRunning = true;
-    FBackupReader = std::thread([this] {
-      bool succeeded = true;
-      try {
-        dbBackup->ReadOutputToEnd();
-      } catch (...) {
-        succeeded = false;
-      }
-      QMetaObject::invokeMethod(
-          this, [this, succeeded] { RunHandler([this, succeeded] { BackupFinished(succeeded); }); },
-          Qt::QueuedConnection);
-    });
     return true;
   }
   if (dbBackup->Active()) dbBackup->Detach();
