@@ -380,7 +380,13 @@ void TZipBaseArchiver::commit() {
   }
 
   if (FCancel || aborted) {
-    rollBack(cutPoint, savedTail.get());
+    try {
+      rollBack(cutPoint, savedTail.get());
+    } catch (...) {
+      // The temporary copy goes even when the archive cannot be restored.
+      dropSavedTail();
+      throw;
+    }
     dropSavedTail();
     return;
   }

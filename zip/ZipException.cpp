@@ -80,8 +80,11 @@ std::string buildText(int nativeError, const std::string& componentName,
                       std::initializer_list<ZipMessageArgument> arguments) {
   std::string text = format(EZipException::MessageText(EZipException::ErrorCodeOf(nativeError)), arguments);
   if (!componentName.empty()) text = componentName + ": " + text;
+  // Right-aligned in five places with the padding spaces turned into zeros,
+  // so the number always fills at least five characters.
   char number[32];
-  std::snprintf(number, sizeof number, "%05d", nativeError);
+  std::snprintf(number, sizeof number, "%5d", nativeError);
+  for (char* c = number; *c == ' '; ++c) *c = '0';
   return text + " - Native error: " + number;
 }
 

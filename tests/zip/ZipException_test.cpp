@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"nameTooLong", 61, "z", "/p", 36, "z: File name is too long: \r\n\"/p\" - Native error: 00061"},
         TextCase{"writeToStream", 46, "z", "", 25, "z: Write to stream error - Native error: 00046"},
         TextCase{"unpaired", 68, "", "", 0, "Unknown error - Native error: 00068"},
-        TextCase{"negative", -1, "", "", 0, "Unknown error - Native error: -0001"}),
+        // The padding spaces of a five-place field become zeros, also in front of a sign.
+        TextCase{"negative", -1, "", "", 0, "Unknown error - Native error: 000-1"},
+        TextCase{"sixDigits", 123456, "", "", 0, "Unknown error - Native error: 123456"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZipErrors, NumbersFormatSixtyFourBitValues) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <optional>
 
+#include "platform/CodePages.h"
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
@@ -303,6 +304,25 @@ TEST_F(ZipFailures, SourceShrinkingAfterDeflateBeganFailsTheWholeCall) {
   EXPECT_TRUE(prompt.texts.empty());
   zip.Close();
   EXPECT_EQ(fs::file_size(archive()), 22u) << "the failed call is rolled back";
+}
+
+TEST_F(ZipFailures, AbortWhoseRollBackFailsLeavesNoTemporaryFileBehind) {
+  // Replacing an entry written earlier keeps a temporary copy of the
+  // archive's tail; here the disk fills, Abort is answered, and even the copy
+  // cannot be put back.
+  zip.SetTempDir(Utf8ToUtf16(root.string()));
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  zip.AddMatching(std::string("Orvella_240517.gbk"));
+  *files.archiveLimit = 10;
+  prompt.answers = {TZipFailureAnswer::Abort};
+  EXPECT_THROW(zip.AddMatching(std::string("Orvella_240517.gbk")), EWriteError);
+  ASSERT_EQ(prompt.texts.size(), 1u);
+  for (const auto& entry : fs::directory_iterator(root)) {
+    EXPECT_NE(entry.path().filename().string().rfind("FC", 0), 0u) << "temporary file left behind";
+  }
+  zip.Close();
 }
 
 TEST_F(ZipFailures, SearchFailingHalfwayLeavesNoHalfRegisteredEntries) {
