@@ -132,6 +132,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   EXPECT_TRUE(treeOf(emptyCurrentFolder).empty());
   for (const auto& entry : fs::directory_iterator(homeDir))
     EXPECT_EQ(entry.path(), homeDir / ".local") << "written outside the demo folder";
+  EXPECT_EQ(fs::status(homeDir).permissions(), fs::perms::owner_all) << "the home folder was opened up";
   for (const std::string& name : treeOf(configDir))
     EXPECT_TRUE(name.rfind("orvella/registry.reg", 0) == 0) << name << " written beside the registry store";
 
