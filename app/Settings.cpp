@@ -1,16 +1,8 @@
 #include "app/Settings.h"
 
-#include "ftp/NetGlobal.h"
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
-
-std::string TrimSetting(const std::string& text) {
-  auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  size_t begin = 0, end = text.size();
-  while (begin < end && isTrimmed(text[begin])) ++begin;
-  while (end > begin && isTrimmed(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+#include "platform/Text.h"
 
 TDatabaseLocation SplitDatabaseLocation(const std::string& location) {
   const size_t colon = location.find(':');
@@ -30,7 +22,7 @@ TDatabaseLocation ReadDatabaseLocation() {
 }
 
 TFtpServerAddress ParseFtpServer(const std::string& fieldText) {
-  const std::string text = TrimSetting(fieldText);
+  const std::string text = TrimText(fieldText);
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos) return {text, kDefaultFtpPort};
   const std::string portText = text.substr(colon + 1);

@@ -17,8 +17,6 @@ inline constexpr const char* kSokvagBackupKey = "\\Software\\Orvella\\Företag 1
 inline constexpr const char* kSettingValue = "1";
 inline constexpr const char* kDatabaseLocationValue = "SokvagDatabas";
 
-// `text` without leading and trailing blanks and control characters.
-std::string TrimSetting(const std::string& text);
 
 struct TDatabaseLocation {
   std::string Server;  // before the first ":", empty when there is none

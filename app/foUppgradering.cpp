@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/Text.h"
 
 #include <QIcon>
 #include <QShowEvent>
@@ -471,11 +472,11 @@ void TfmUppgradering::cbStartaClick() {
 void TfmUppgradering::btSparaClick() {
   TRegistry registry;
   registry.OpenKey(kServerFtpKey, true);
-  registry.WriteString(kSettingValue, TrimSetting(edServerFTP->text().toStdString()));
+  registry.WriteString(kSettingValue, TrimText(edServerFTP->text().toStdString()));
   registry.OpenKey(kSokvagFtpKey, true);
-  registry.WriteString(kSettingValue, TrimSetting(edSokvagFTP->text().toStdString()));
+  registry.WriteString(kSettingValue, TrimText(edSokvagFTP->text().toStdString()));
   registry.OpenKey(kSokvagBackupKey, true);
-  registry.WriteString(kSettingValue, TrimSetting(edSokvagBackup->text().toStdString()));
+  registry.WriteString(kSettingValue, TrimText(edSokvagBackup->text().toStdString()));
   registry.CloseKey();
 }
 

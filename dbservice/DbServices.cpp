@@ -1,5 +1,7 @@
 #include "dbservice/DbServices.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -42,18 +44,8 @@ TDbLoginDialog& loginDialog() {
   return dialog;
 }
 
-bool isBlank(unsigned char c) { return c <= 32; }
-
-std::string trimmed(const std::string& text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && isBlank(text[first])) ++first;
-  while (last > first && isBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
 std::string asciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::transform(text.begin(), text.end(), text.begin(), LowerAscii);
   return text;
 }
 
@@ -61,40 +53,6 @@ std::string asciiLower(std::string text) {
 std::string valueOf(const std::string& line) {
   std::size_t eq = line.find('=');
   return eq == std::string::npos ? std::string() : line.substr(eq + 1);
-}
-
-// Reads a whole text as a signed 32-bit integer the way the class library
-// does: leading blanks, an optional sign, decimal digits or "$" / "0x" hex.
-std::int32_t textToInt(const std::string& text) {
-  auto fail = [&]() -> std::int32_t { throw EConvertError("'" + text + "' is not a valid integer value"); };
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == text.size()) return fail();
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return fail();
-    value = value * base + digit;
-    if (value > 0x100000000LL) return fail();
-  }
-  if (negative) value = -value;
-  if (base == 10 && (value > INT32_MAX || value < INT32_MIN)) return fail();
-  if (base == 16 && (value > 0xFFFFFFFFLL || value < INT32_MIN)) return fail();
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -219,7 +177,7 @@ std::string TDbCustomService::BuildSpb(const TDbStringList& params) {
   for (const std::string& line : params.Lines()) {
     std::size_t eq = line.find('=');
     std::string name = eq == std::string::npos ? std::string() : line.substr(0, eq);
-    if (trimmed(name).empty()) continue;
+    if (TrimText(name).empty()) continue;
     std::string key = asciiLower(name);
     std::string value = line.substr(eq + 1);
     if (key.rfind("isc_spb_", 0) == 0) key.erase(0, 8);
@@ -421,13 +379,13 @@ void TDbBackupService::BuildStartParams() {
   if (Verbose()) FStartParams += static_cast<char>(kVerbose);
   if (FBlockingFactor > 0) AddStartParam(FBlockingFactor, kBackupFactor);
   for (const std::string& line : FBackupFile.Lines()) {
-    if (trimmed(line).empty()) continue;
+    if (TrimText(line).empty()) continue;
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) {
       AddStartParam(line, kBackupFile);
       continue;
     }
     AddStartParam(line.substr(0, eq), kBackupFile);
-    AddStartParam(textToInt(line.substr(eq + 1)), kBackupLength);
+    AddStartParam(StrToInt(line.substr(eq + 1)), kBackupLength);
   }
 }

@@ -1,30 +1,15 @@
-// Helpers shared by the FTP client's units: the strict integer conversion that
-// addresses and replies are read with, text trimming, and the byte streams
-// that transfers read from and write to (memory and file).
+// The byte streams that the FTP client's transfers read from and write to
+// (memory and file), and the text helpers its units read replies with.
 //
 // Threading: the functions are pure; a stream object is used by one thread at
 // a time.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The one integer rule of the client: leading blanks are skipped, then an
-// optional "-" or "+", then decimal digits, or hexadecimal digits after "$",
-// "x", "X", "0x" or "0X". Nothing may follow; the value must fit a signed
-// 32-bit integer. Returns false (and leaves value alone) for anything else.
-bool TryStrToInt(const std::string& text, int32_t& value);
-
-// The same rule; text that is no integer raises EConvertError
-// ("'<text>' is not a valid integer value").
-int32_t StrToInt(const std::string& text);
-
-// Removes leading and trailing blanks and control characters (bytes <= 32).
-std::string TrimText(const std::string& text);
-
-// True when both texts are equal ignoring the case of ASCII letters.
-bool SameText(const std::string& a, const std::string& b);
 
 // A seekable byte stream, the source of an upload and the target of a download.
 // Read returns the number of bytes read (0 at the end); Write writes all bytes

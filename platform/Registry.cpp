@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Text.h"
+
 #include "platform/Exceptions.h"
 
 #include <cerrno>
@@ -28,17 +30,8 @@ struct Store {
   std::vector<StoredKey> Keys;
 };
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
 bool startsWithName(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && sameName(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
 // Joins the parts of a path, dropping empty ones, so "\A\\B\" is "A\B".
@@ -64,20 +57,20 @@ std::string fullKeyName(const std::string& relativeToRoot) {
 
 StoredKey* findKey(Store& store, const std::string& fullName) {
   for (auto& key : store.Keys)
-    if (sameName(key.Path, fullName)) return &key;
+    if (SameText(key.Path, fullName)) return &key;
   return nullptr;
 }
 
 bool keyExists(const Store& store, const std::string& fullName) {
-  if (sameName(fullName, kRootName)) return true;
+  if (SameText(fullName, kRootName)) return true;
   for (const auto& key : store.Keys)
-    if (sameName(key.Path, fullName) || startsWithName(key.Path, fullName + "\\")) return true;
+    if (SameText(key.Path, fullName) || startsWithName(key.Path, fullName + "\\")) return true;
   return false;
 }
 
 const TRegValue* findValue(const StoredKey& key, const std::string& name) {
   for (const auto& [valueName, value] : key.Values)
-    if (sameName(valueName, name)) return &value;
+    if (SameText(valueName, name)) return &value;
   return nullptr;
 }
 
@@ -99,7 +92,7 @@ std::string quote(const std::string& text) {
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = lowerAscii(c);
+  c = LowerAscii(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -296,7 +289,7 @@ Store parseStore(const std::string& content, const std::string& file) {
 
     bool replaced = false;
     for (auto& [existingName, existing] : current->Values)
-      if (sameName(existingName, name)) {
+      if (SameText(existingName, name)) {
         existing = value;
         replaced = true;
       }
@@ -547,7 +540,7 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
       key = &store.Keys.back();
     }
     for (auto& [existingName, existing] : key->Values)
-      if (sameName(existingName, name)) {
+      if (SameText(existingName, name)) {
         existing = value;
         return true;
       }

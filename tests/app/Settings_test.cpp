@@ -4,6 +4,7 @@
 
 #include "app/DateStamp.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 #include <stdexcept>
 
@@ -139,11 +140,11 @@ TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
 }
 
 TEST(Settings, TrimmingRemovesBlanksAndControlCharactersAtTheEndsOnly) {
-  EXPECT_EQ(TrimSetting(" \t\r\n ftp.example.se \x01"), "ftp.example.se");
-  EXPECT_EQ(TrimSetting("C:\\Program Files\\Orvella"), "C:\\Program Files\\Orvella");
-  EXPECT_EQ(TrimSetting("  inne  i  "), "inne  i");
-  EXPECT_EQ(TrimSetting("åäö"), "åäö") << "bytes of UTF-8 letters are no control characters";
-  EXPECT_EQ(TrimSetting(" \t "), "");
+  EXPECT_EQ(TrimText(" \t\r\n ftp.example.se \x01"), "ftp.example.se");
+  EXPECT_EQ(TrimText("C:\\Program Files\\Orvella"), "C:\\Program Files\\Orvella");
+  EXPECT_EQ(TrimText("  inne  i  "), "inne  i");
+  EXPECT_EQ(TrimText("åäö"), "åäö") << "bytes of UTF-8 letters are no control characters";
+  EXPECT_EQ(TrimText(" \t "), "");
 }
 
 struct StampCase {
