@@ -7,6 +7,7 @@
 
 #include "app/DateStamp.h"
 #include "controls/ScreenCursor.h"
+#include "tests/support/TestFiles.h"
 
 #include <unistd.h>
 
@@ -18,17 +19,8 @@
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // Bytes that do not compress away, so a transfer takes many chunks.
 inline std::string randomBytes(size_t size, unsigned seed) {

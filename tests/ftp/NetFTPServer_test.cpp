@@ -12,19 +12,12 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // A file of a known pattern, written in chunks so that large ones cost no memory.
 void writePattern(const std::string& name, int64_t size) {

@@ -12,6 +12,7 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 #include "tests/ftp/FaultyStack.h"
+#include "tests/support/TestFiles.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
 namespace {
@@ -31,21 +32,12 @@ void setUp(TNetFTP& ftp, const ScriptedFtpPeer& peer) {
   ftp.Passive = true;
 }
 
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testfiles::readFile;
 
 // A temporary folder for local files, removed at the end of the test.
 struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-ftp-test-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  testfiles::TemporaryFolder folder{"orv-ftp-test"};
+  std::string path = folder.path().string();
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 

@@ -3,6 +3,7 @@
 // is reported and left alone.
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 class RegistryStore : public ::testing::Test {
  protected:

@@ -21,23 +21,15 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tests/support/TestFiles.h"
 #include "zip/ZipArchiver.h"
 
 namespace ziptest {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // Sets the last-write time to a local date and time.
 inline void setLocalTime(const fs::path& path, int year, int month, int day, int hour, int minute, int second) {
