@@ -67,34 +67,19 @@ if [ "$standIn" = 1 ] || [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/firebird ]; th
   exit 0
 fi
 
-# A private server instance with its own security database on a free loopback port.
-fb=/usr/lib/x86_64-linux-gnu/firebird/3.0
+# A private server instance on a free loopback port, stopped by its pid at the end.
 P=$(mktemp -d /tmp/orv-zip-fb.XXXXXX)
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$P/lock" "$P/tmp" "$P/data"
-for f in UDF intl lib plugins firebird.msg plugins.conf fbtrace.conf; do ln -s "$fb/$f" "$P/$f"; done
-cp /var/lib/firebird/3.0/system/security3.fdb "$P/"
-printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' "$port" "$P" >"$P/firebird.conf"
-printf 'security.db = %s/security3.fdb\n' "$P" >"$P/databases.conf"
-chown -R firebird "$P"
-export FB_ENV="FIREBIRD=$P FIREBIRD_LOCK=$P/lock FIREBIRD_TMP=$P/tmp"
-su -s /bin/sh firebird -c "$FB_ENV isql-fb -q -user SYSDBA $P/security3.fdb" <<<"alter user SYSDBA password 'bramblefx'; commit;" >/dev/null
-su -s /bin/sh firebird -c "$FB_ENV exec /usr/sbin/firebird" 2>/dev/null &
-server=$!
 stopServer() {
-  # The server process runs under su; stop the one listening on our port.
-  local pid
-  pid=$(ss -ltnpH "sport = :$port" 2>/dev/null | sed -n 's/.*pid=\([0-9]*\).*/\1/p' | head -1)
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
+  "$here/../scripts/db-server" stop "$P" >/dev/null 2>&1 || true
   rm -rf "$P"
 }
 trap stopServer EXIT
-for _ in $(seq 1 50); do
-  /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-  sleep 0.2
-done
+if ! "$here/../scripts/db-server" start "$P" 0 >/dev/null; then
+  echo "corpus: the database server did not start" >&2
+  makeStandIn
+  exit 0
+fi
+port=$(cat "$P/port")
 
 db="localhost/$port:$P/data/orvella.fdb"
 auth=(-user SYSDBA -password bramblefx)
