@@ -172,6 +172,9 @@ bool TryLoadClientLibrary() {
 
 void LoadClientLibrary() {
   Binding& b = binding();
+  // A second load would overwrite the first handle and leak that load (and
+  // its optional library) for good.
+  if (b.library) return;
   b.library = LoadModule(b.libraryName);
   if (!b.library) return;
   try {

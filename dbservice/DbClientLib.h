@@ -82,6 +82,8 @@ bool TryLoadClientLibrary();
 // The load steps: the library, the 43 required names in order, the probe of
 // isc_rollback_retaining, the service names or their replacements, then the
 // optional library. Stops quietly when the library file cannot be loaded.
+// Does nothing while a library is loaded (FreeClientLibrary first to load
+// again).
 void LoadClientLibrary();
 
 // Releases both libraries and forgets every entry point. Called at process end;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <thread>
 
 #include "dbservice/DbServices.h"
@@ -83,6 +85,32 @@ TEST(ClientLibrary, TheOptionalLibraryIsBoundWhenPresentAndMustThenBeComplete) {
     EXPECT_THROW(TryLoadClientLibrary(), EOSError);
     EXPECT_FALSE(ClientLibraryIsLoaded());
   }
+}
+
+// Whether the library file at `path` is still mapped into the process.
+bool libraryIsMapped(const std::string& path) {
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+TEST(ClientLibrary, LoadingTwiceKeepsOneLoadThatOneFreeReleases) {
+  BindingNames names;
+  // No reference of the test's own: only the binding holds the library.
+  const std::string path = fakeLibraryPath("fake_client_older");
+  const std::string optional = fakeLibraryPath("fake_xml");
+  SetClientLibraryName(path);
+  SetOptionalLibraryName(optional);
+  LoadClientLibrary();
+  void* first = ClientEntryPoint("isc_sqlcode");
+  LoadClientLibrary();
+  ASSERT_TRUE(TryLoadClientLibrary());
+  EXPECT_EQ(ClientEntryPoint("isc_sqlcode"), first);
+  FreeClientLibrary();
+  EXPECT_FALSE(ClientLibraryIsLoaded());
+  EXPECT_FALSE(libraryIsMapped(path)) << "an earlier load was leaked";
+  EXPECT_FALSE(libraryIsMapped(optional)) << "an earlier load of the optional library was leaked";
 }
 
 TEST(ClientLibrary, TheInstalledLibraryLoadsByItsBareName) {
