@@ -170,8 +170,9 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   dbIn >> dbServer;
   fs::current_path(emptyCurrentFolder);
   ASSERT_EQ(runScript("reset"), 0);
-  EXPECT_NE(::kill(ftpServer, 0), 0);
-  EXPECT_NE(::kill(dbServer, 0), 0);
+  // Ended; the process that reaps them (not the script) may not have yet.
+  EXPECT_TRUE(processEnded(ftpServer));
+  EXPECT_TRUE(processEnded(dbServer));
   EXPECT_FALSE(fs::exists(demoDir));
   EXPECT_EQ(runScript("has-settings"), 256);
 }
