@@ -1,5 +1,6 @@
 #include "dbservice/DbServices.h"
 
+#include "dbservice/DbServiceOutput.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -348,20 +349,15 @@ bool TDbControlAndQueryService::GetNextLine(std::string& line) {
   // The server reports the action's failure here.
   if (result > 0) releaseHandleAndRaise();
 
-  const unsigned char* reply = reinterpret_cast<const unsigned char*>(FOutputBuffer.data());
-  if (reply[0] != kInfoSvcLine) {
-    // No line item at all (an end marker or an answer we do not read): the
-    // service has nothing more to say.
+  const TDbServiceOutput reply =
+      ParseServiceOutput(reinterpret_cast<const unsigned char*>(FOutputBuffer.data()), size);
+  if (reply.Lines.empty()) {
+    // No line at all (an empty line, an end marker or an answer we do not
+    // read): the service has nothing more to say.
     FOutputEof = true;
     return false;
   }
-  std::size_t length = reply[1] | (reply[2] << 8);
-  length = std::min(length, size - 3);
-  if (length == 0) {
-    FOutputEof = true;
-    return false;
-  }
-  line.assign(reinterpret_cast<const char*>(reply + 3), length);
+  line = reply.Lines.front();
   return true;
 }
 
