@@ -11,7 +11,6 @@
 #include "platform/Exceptions.h"
 #include "zip/ZipArchiver.h"
 
-#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -22,18 +21,18 @@ const uint32_t kArchiveAttributes = 0x28BF;
 }  // namespace
 
 // The archiver's question when a file cannot be stored: Abort, Retry or
-// Ignore in a modal box on the main thread.
+// Ignore, a question box on the main thread like every other box of the
+// window.
 class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
  public:
   TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) override {
-    QMessageBox::StandardButtons buttons = QMessageBox::Abort | QMessageBox::Ignore;
-    if (retryAllowed) buttons |= QMessageBox::Retry;
-    TMessageCursor cursor;
-    switch (QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
-                                  buttons)) {
-      case QMessageBox::Retry:
+    TMessageButtons buttons{TMessageButton::Abort};
+    if (retryAllowed) buttons.push_back(TMessageButton::Retry);
+    buttons.push_back(TMessageButton::Ignore);
+    switch (ShowMessageBox(TMessageIcon::Question, kApplicationTitle, text, buttons)) {
+      case TMessageButton::Retry:
         return TZipFailureAnswer::Retry;
-      case QMessageBox::Ignore:
+      case TMessageButton::Ignore:
         return TZipFailureAnswer::Ignore;
       default:
         return TZipFailureAnswer::Abort;

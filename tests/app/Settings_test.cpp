@@ -6,6 +6,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
+#include <QLabel>
+#include <QMessageBox>
+
 #include <stdexcept>
 
 TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
@@ -234,4 +237,51 @@ TEST_F(WindowTest, TheLastResortBoxNamesTheErrorAndTheModule) {
   EXPECT_EQ(boxes[0].Title, "Application Error");
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Text, "Exception Exception in module Orvella2Upp at 00000000.\nLibrary missing!.");
+}
+
+// The texts of the program break their lines with a carriage return alone;
+// a box shows each such line on a line of its own.
+struct BoxLinesCase {
+  const char* text;
+  const char* shown;
+};
+
+class BoxLinesOf : public ::testing::TestWithParam<BoxLinesCase> {};
+
+TEST_P(BoxLinesOf, ACarriageReturnStartsALine) { EXPECT_EQ(BoxLines(GetParam().text), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, BoxLinesOf,
+                         ::testing::Values(BoxLinesCase{"one\rtwo", "one\ntwo"}, BoxLinesCase{"one\r\ntwo", "one\ntwo"},
+                                           BoxLinesCase{"one\ntwo", "one\ntwo"}, BoxLinesCase{"a\r\rb", "a\n\nb"},
+                                           BoxLinesCase{"end\r", "end\n"}, BoxLinesCase{"\r\n\r", "\n\n"},
+                                           BoxLinesCase{"plain", "plain"}, BoxLinesCase{"", ""}));
+
+// "Testa" in the real message box: its first message stands on two lines.
+TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:1");  // refused at once: a second box follows
+  SetMessagePresenter({});
+  struct Shown {
+    QString text;
+    int labelHeight;
+    int lineSpacing;
+  };
+  std::vector<Shown> shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    shown.push_back({label->text(), label->sizeHint().height(), label->fontMetrics().lineSpacing()});
+    box->done(0);
+  });
+  closer.start(20);
+  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  closer.stop();
+
+  ASSERT_GE(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text.split('\n'),
+            QStringList({"Test av kommunikation med FTP-servern.", QString::fromUtf8("Tryck Ok och vänta några sekunder")}));
+  EXPECT_GE(shown[0].labelHeight, 2 * shown[0].lineSpacing) << "two lines tall";
 }
