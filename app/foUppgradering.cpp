@@ -458,7 +458,7 @@ void TfmUppgradering::edSokvagBackupDblClick() { UnlockField(edSokvagBackup); }
 
 void TfmUppgradering::SetStatusLamp(TColorValue color) { shStatus->setColor(color); }
 
-std::string TfmUppgradering::DateStamp() const { return DateStampOf(ShortDateText(QDate::currentDate())); }
+std::string TfmUppgradering::DateStamp() const { return TodaysDateStamp(); }
 
 // ---- settings --------------------------------------------------------------
 
@@ -537,14 +537,24 @@ void takePermissions(const std::string& file, const std::string& target) {
 
 }  // namespace
 
-void TfmUppgradering::FetchFromFtp() {
-  if (CurrentFtpFile == kProgramFile) {
-    const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
+// Without a program file there is nothing to keep and the upgrade goes on.
+// A copy that cannot be made raises before anything is downloaded: the copy
+// is all that keeps the previous program once the download has replaced it.
+void TfmUppgradering::MakeDatedCopy() {
+  const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
+  std::error_code error;
+  if (!std::filesystem::exists(kProgramFile, error)) return;
+  if (std::filesystem::remove(datedName, error); !error) {
+    // Copying refuses to overwrite.
+    if (std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, error)) return;
     std::error_code ignored;
     std::filesystem::remove(datedName, ignored);
-    // Copying refuses to overwrite; without a program file there is no copy.
-    std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, ignored);
   }
+  throw EFCreateError("Cannot create file \"" + datedName + "\". " + MakeOSError(error.value()).Message());
+}
+
+void TfmUppgradering::FetchFromFtp() {
+  if (CurrentFtpFile == kProgramFile) MakeDatedCopy();
   const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
   netFTP1->Host = server.Host;
   netFTP1->Port = server.Port;

@@ -176,8 +176,10 @@ class TfmUppgradering : public QWidget {
 
   void UnlockField(TTextField* field);
 
-  // Today's date stamp (YYMMDD with a yyyy-MM-dd short date format).
+  // Today's date stamp, YYMMDD (see DateStamp.h).
   std::string DateStamp() const;
+  // Keeps the present program file as "Orvella2_" + stamp + ".exe".
+  void MakeDatedCopy();
 
   bool FActivated = false;
 };

@@ -30,7 +30,7 @@ inline std::string randomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-inline std::string todaysStamp() { return DateStampOf(ShortDateText(QDate::currentDate())); }
+inline std::string todaysStamp() { return TodaysDateStamp(); }
 
 class OperationsTest : public WindowTest {
  protected:

@@ -168,6 +168,59 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampFormats,
                                            StampCase{"d/M/yyyy", "/5204"}, StampCase{"dd/MM/yy", "/0/2"},
                                            StampCase{"yyyy.MM.dd.", "240517"}, StampCase{"yyyy/M/d", "245/7"}));
 
+// The stamp of 17 May 2024 and of 3 January 2031 under the short formats of
+// the usual locales: six digits from the places 3-4, 6-7 and 9-10 where they
+// are digits, else the date's own YYMMDD.
+struct LocaleStampCase {
+  const char* name;
+  QLocale locale;
+  const char* may17;
+  const char* jan3;
+};
+
+void PrintTo(const LocaleStampCase& c, std::ostream* out) { *out << c.name; }
+
+class DateStampOfLocale : public ::testing::TestWithParam<LocaleStampCase> {};
+
+TEST_P(DateStampOfLocale, IsSixDigitsOfTheDate) {
+  const QString format = ShortDateFormat(GetParam().locale);
+  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), format), GetParam().may17) << format.toStdString();
+  EXPECT_EQ(DateStampFor(QDate(2031, 1, 3), format), GetParam().jan3) << format.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateStampOfLocale,
+    ::testing::Values(LocaleStampCase{"sv_SE", QLocale(QLocale::Swedish, QLocale::Sweden), "240517", "310103"},
+                      LocaleStampCase{"C", QLocale::c(), "240517", "310103"},
+                      LocaleStampCase{"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom), "240517", "310103"},
+                      LocaleStampCase{"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "240517", "310103"},
+                      LocaleStampCase{"de_DE", QLocale(QLocale::German, QLocale::Germany), "240517", "310103"},
+                      LocaleStampCase{"ja_JP", QLocale(QLocale::Japanese, QLocale::Japan), "240517", "310103"},
+                      LocaleStampCase{"fr_FR", QLocale(QLocale::French, QLocale::France), "240517", "310103"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the places hold six digits the character rule stands, whatever they
+// mean; elsewhere the date's own YYMMDD.
+struct FormatStampCase {
+  const char* format;
+  const char* stamp;  // for 17 May 2024
+};
+
+class DateStampOfFormat : public ::testing::TestWithParam<FormatStampCase> {};
+
+TEST_P(DateStampOfFormat, KeepsSixDigitPlacesOnly) {
+  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), QString::fromUtf8(GetParam().format)), GetParam().stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
+                         ::testing::Values(FormatStampCase{"yyyy-MM-dd", "240517"},
+                                           FormatStampCase{"yyyy.MM.dd.", "240517"},
+                                           FormatStampCase{"yyyy/MM/dd", "240517"},
+                                           FormatStampCase{"dd/MM/yyyy", "240517"}, FormatStampCase{"M/d/yy", "240517"},
+                                           FormatStampCase{"dd.MM.yy", "240517"}, FormatStampCase{"yyyyMMdd", "240517"},
+                                           FormatStampCase{"yyyy/M/d", "240517"}, FormatStampCase{"", "240517"},
+                                           FormatStampCase{"ddMMyyyyMMdd", "050205"}));
+
 TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
   EXPECT_EQ(ShortDateFormat(QLocale(QLocale::Swedish, QLocale::Sweden)), "yyyy-MM-dd");
   EXPECT_EQ(ShortDateFormat(QLocale::c()), "yyyy-MM-dd");
