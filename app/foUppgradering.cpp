@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/DateStamp.h"
+#include "app/FtpServerField.h"
 #include "app/Settings.h"
 #include "app/WorkingValues.h"
 #include "controls/HintMirror.h"

@@ -4,6 +4,7 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/FtpServerField.h"
 #include "app/Settings.h"
 #include "app/UploadThread.h"
 #include "app/WorkingValues.h"

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/DateStamp.h"
+#include "app/FtpServerField.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
@@ -121,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FtpServerCase{"h:65535", "h", 65535}, FtpServerCase{"h:0", nullptr, 0},
                       FtpServerCase{"h:65536", nullptr, 0}, FtpServerCase{"h:-21", nullptr, 0},
                       FtpServerCase{"h:", nullptr, 0}, FtpServerCase{"h:21x", nullptr, 0},
-                      FtpServerCase{"h:99999999999", nullptr, 0}));
+                      FtpServerCase{"h:99999999999", nullptr, 0},
+                      FtpServerCase{"ftp.kvalda.se :2121", "ftp.kvalda.se", 2121},
+                      FtpServerCase{"h: 21", "h", 21}, FtpServerCase{"::1:2121", "::1", 2121},
+                      FtpServerCase{":21", "", 21}, FtpServerCase{"\tftp.kvalda.se\r\n", "ftp.kvalda.se", 21},
+                      FtpServerCase{"h:21:", nullptr, 0}, FtpServerCase{"h::", nullptr, 0},
+                      FtpServerCase{"h:2 1", nullptr, 0}));
 
 TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
   EXPECT_EQ(ReadDatabaseLocation().Server, "");
