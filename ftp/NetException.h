@@ -121,6 +121,13 @@ class ENetNoDataToRead : public ENetTCPConnectionError {
   ENetNoDataToRead() : ENetTCPConnectionError("No data to read.") {}
 };
 
+// The connection was broken off from another thread (BreakOff): the
+// operation that was running on it, or that is started on it afterwards, fails.
+class ENetConnectionBrokenOff : public ENetTCPConnectionError {
+ public:
+  ENetConnectionBrokenOff() : ENetTCPConnectionError("Connection broken off.") {}
+};
+
 class ENetFTPFileAlreadyExists : public ENetException {
  public:
   ENetFTPFileAlreadyExists() : ENetException("Destination file already exists.") {}

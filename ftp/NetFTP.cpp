@@ -136,15 +136,26 @@ void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNet
   readClosingReply();
 }
 
-namespace {
-
-// Leaves DataChannel unset when a transfer ends, however it ends.
+// Leaves DataChannel unset when a transfer ends, however it ends. Declared
+// after the channel's owner, so it runs before the channel is freed.
 struct DataChannelScope {
-  TNetTCPConnection*& channel;
-  ~DataChannelScope() { channel = nullptr; }
+  TNetFTP& client;
+  DataChannelScope(TNetFTP& owner, TNetTCPConnection* channel) : client(owner) { client.attachDataChannel(channel); }
+  ~DataChannelScope() { client.attachDataChannel(nullptr); }
 };
 
-}  // namespace
+void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  DataChannel = channel;
+  // A break-off that came before the channel existed still reaches it.
+  if (channel && BrokenOff()) channel->BreakOff();
+}
+
+void TNetFTP::BreakOff() {
+  TNetTCPClient::BreakOff();
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  if (DataChannel) DataChannel->BreakOff();
+}
 
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   std::string announcedHost;
@@ -152,8 +163,7 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   RequestPassive(announcedHost, port);
   SendLine(commandLine);
   auto channel = std::make_unique<TNetTCPClient>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
   channel->SocksInfo = SocksInfo;
   ShareWorkEvents();
   // The announced host is not trusted: a hostile server could otherwise make
@@ -168,8 +178,7 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
 
 void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   auto channel = std::make_unique<TNetSimpleServer>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
   channel->BoundPort = 0;

@@ -146,7 +146,19 @@ int TNetTCPConnection::ReadReply(const std::vector<int>& accepted) {
 
 void TNetTCPConnection::FailReply() { throw ENetProtocolReplyError(ReplyCode, LastReplyLine()); }
 
+void TNetTCPConnection::BreakOff() {
+  FBrokenOff = true;
+  Endpoint.Interrupt();
+}
+
+void TNetTCPConnection::CheckBrokenOff() {
+  if (!FBrokenOff) return;
+  if (Endpoint.IsOpen) DropConnection();
+  throw ENetConnectionBrokenOff();
+}
+
 int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput) {
+  CheckBrokenOff();
   CheckClosed(raise, false);
   if (!IsConnected()) return 0;
   if (!target) {
@@ -155,6 +167,8 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   }
   if (!Endpoint.WaitReadable(timeout)) return 0;
   int64_t n = Endpoint.ReceiveBytes(target, static_cast<int>(std::min(targetSize, kMaxCallBytes)), 0);
+  // A receive that BreakOff cut short looks like the peer closing.
+  CheckBrokenOff();
   PeerClosed = n == 0;
   if (n != 0) {
     if (stack().CheckResult(static_cast<int>(n), {kErrorShutDown})) {
@@ -324,12 +338,14 @@ std::string TNetTCPConnection::TakeInput() {
 
 void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
   if (count <= 0 || !bytes) return;
+  CheckBrokenOff();
   CheckClosed(true, true);
   const char* data = static_cast<const char*>(bytes);
   if (FInterceptEnabled && Intercept) Intercept->Send(data, count);
   int64_t position = 0;
   do {
     const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)), 0);
+    CheckBrokenOff();
     PeerClosed = n == 0;
     CheckClosed(true, false);
     if (stack().CheckResult(n, {kErrorShutDown})) {

@@ -11,9 +11,11 @@
 // All waits are without time limit unless a timeout is passed.
 //
 // Threading: a connection is used by one thread at a time; its events run on
-// that thread.
+// that thread. The one exception is BreakOff, which any thread may call while
+// the owner is blocked in an operation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -142,6 +144,15 @@ class TNetTCPConnection : public TNetComponent {
   // Sends a local file; returns its size. Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
+  // Breaks the connection off from any thread: shuts its socket (and, in
+  // derived classes, the sockets of a running transfer) down, so that an
+  // operation blocked in another thread ends promptly, and every operation
+  // on it raises ENetConnectionBrokenOff from then on (the owner still frees
+  // the object as usual). Idempotent; harmless on a closed connection.
+  // REQUIRES: the object is not being destroyed while the call runs.
+  virtual void BreakOff();
+  bool BrokenOff() const { return FBrokenOff.load(); }
+
   int64_t InputSize() const { return InputBuffer.Size(); }
   std::string LastReplyLine() const;
   // The next line that is not blank, trimmed.
@@ -160,6 +171,11 @@ class TNetTCPConnection : public TNetComponent {
   void SendBuffer(const void* bytes, int64_t count, bool now = true);
   void SendInteger(int32_t value, bool networkOrder = true);
 
+ protected:
+  // Raises ENetConnectionBrokenOff, closing this side first, once BreakOff ran.
+  void CheckBrokenOff();
+
  private:
   bool FInterceptEnabled = false;
+  std::atomic<bool> FBrokenOff{false};
 };
