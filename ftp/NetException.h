@@ -68,6 +68,13 @@ class ENetSocketError : public ENetException {
 };
 
 // The socket library could not be loaded; the message names the library.
+// Nothing arrived (or nothing could be sent) on a connection for its
+// ReadTimeout: the peer went silent. SocketCode() is 10060.
+class ENetReadTimeout : public ENetSocketError {
+ public:
+  using ENetSocketError::ENetSocketError;
+};
+
 class ENetStackCanNotLoadWinsock : public ENetException {
  public:
   explicit ENetStackCanNotLoadWinsock(const std::string& library)

@@ -165,6 +165,7 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   auto channel = std::make_unique<TNetTCPClient>();
   DataChannelScope scope(*this, channel.get());
   channel->SocksInfo = SocksInfo;
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   // The announced host is not trusted: a hostile server could otherwise make
   // the client connect (and send the user's file) to any host it names.
@@ -179,6 +180,7 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
 void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   auto channel = std::make_unique<TNetSimpleServer>();
   DataChannelScope scope(*this, channel.get());
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
   channel->BoundPort = 0;

@@ -120,6 +120,12 @@ bool TNetSocketHandle::WaitReadable(int timeout) {
   return stack().SockSelect(&readList, nullptr, nullptr, timeout) == 1;
 }
 
+bool TNetSocketHandle::WaitWritable(int timeout) {
+  if (!IsOpen) throw ENetConnClosedGracefully();
+  std::vector<TNetSocket> writeList{SocketId};
+  return stack().SockSelect(nullptr, &writeList, nullptr, timeout) == 1;
+}
+
 void TNetSocketHandle::RefreshLocal() { stack().LocalAddress(SocketId, IP, Port); }
 
 void TNetSocketHandle::RefreshRemote() { stack().PeerAddress(SocketId, RemoteIP, RemotePort); }

@@ -56,6 +56,9 @@ class TNetSocketHandle {
   // within the timeout (ms, or kWaitForever). A timeout or failed wait gives
   // false. REQUIRES: open, otherwise raises ENetConnClosedGracefully.
   bool WaitReadable(int timeout);
+  // True when a send would not wait (or would fail at once) within the
+  // timeout. REQUIRES: open, otherwise raises ENetConnClosedGracefully.
+  bool WaitWritable(int timeout);
   void RefreshLocal();
   void RefreshRemote();
   // Shuts the open socket down in both directions without closing it, so that

@@ -151,6 +151,10 @@ void TNetTCPConnection::BreakOff() {
   Endpoint.Interrupt();
 }
 
+void TNetTCPConnection::RaiseTimeout() {
+  throw ENetReadTimeout(kErrorTimedOut, stack().ErrorText(kErrorTimedOut));
+}
+
 void TNetTCPConnection::CheckBrokenOff() {
   if (!FBrokenOff) return;
   if (Endpoint.IsOpen) DropConnection();
@@ -165,7 +169,12 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
     target = ReceiveChunk.Data();
     targetSize = ReceiveChunk.Size();
   }
-  if (!Endpoint.WaitReadable(timeout)) return 0;
+  const bool bounded = timeout == kWaitForever && ReadTimeout != kWaitForever;
+  if (!Endpoint.WaitReadable(bounded ? ReadTimeout : timeout)) {
+    CheckBrokenOff();
+    if (bounded) RaiseTimeout();
+    return 0;
+  }
   int64_t n = Endpoint.ReceiveBytes(target, static_cast<int>(std::min(targetSize, kMaxCallBytes)), 0);
   // A receive that BreakOff cut short looks like the peer closing.
   CheckBrokenOff();
@@ -344,14 +353,22 @@ void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
   if (FInterceptEnabled && Intercept) Intercept->Send(data, count);
   int64_t position = 0;
   do {
-    const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)), 0);
+    // The wait is what bounds a send: the send itself takes what fits.
+    if (!Endpoint.WaitWritable(ReadTimeout)) {
+      CheckBrokenOff();
+      RaiseTimeout();
+    }
+    const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)),
+                                     kSendNoWait);
     CheckBrokenOff();
+    if (n == -1) {
+      const int code = stack().LastErrorCode();
+      if (code == kErrorWouldBlock) continue;
+      if (code == kErrorShutDown) DropConnection();
+      stack().RaiseFailure(code);
+    }
     PeerClosed = n == 0;
     CheckClosed(true, false);
-    if (stack().CheckResult(n, {kErrorShutDown})) {
-      DropConnection();
-      stack().RaiseFailure(kErrorShutDown);
-    }
     AddWork(wkSend, n);
     position += n;
   } while (position < count);

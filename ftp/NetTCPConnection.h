@@ -8,7 +8,8 @@
 // gone closes this side; the operation then raises ENetConnClosedGracefully,
 // except that bytes received before the close can still be read.
 //
-// All waits are without time limit unless a timeout is passed.
+// A wait for the peer is bounded by ReadTimeout: a connection on which nothing
+// arrives, or nothing can be sent, for that long fails with ENetReadTimeout.
 //
 // Threading: a connection is used by one thread at a time; its events run on
 // that thread. The one exception is BreakOff, which any thread may call while
@@ -54,6 +55,9 @@ class TNetConnectionIntercept {
   virtual void Send(const char* /*bytes*/, int64_t /*count*/) {}
 };
 
+// The default bound of every wait for the peer, in milliseconds.
+constexpr int kDefaultReadTimeout = 120000;
+
 // The longest reply line accepted, terminator excluded. A peer that sends
 // more without a line end is refused instead of filling memory.
 constexpr int64_t kMaxLineLength = 65536;
@@ -76,6 +80,10 @@ class TNetTCPConnection : public TNetComponent {
   TNetBuffer ReceiveChunk;
   int16_t ReplyCode = 0;      // the code of the last reply
   int SendBufferSize = 32768;  // chunk size of SendStream
+  // How long a receive or send waits for the peer, in milliseconds
+  // (kWaitForever: without limit). An FTP transfer hands it on to its data
+  // connection.
+  int ReadTimeout = kDefaultReadTimeout;
 
   // The chunk size of every receive (default 32768).
   int RecvBufferSize() const { return static_cast<int>(ReceiveChunk.Size()); }
@@ -120,7 +128,9 @@ class TNetTCPConnection : public TNetComponent {
   // One receive (waiting up to timeout ms, kWaitForever for no limit) into
   // target, or into ReceiveChunk when target is nullptr; with intoInput the
   // bytes are appended to InputBuffer, otherwise they are counted as received
-  // work. Returns the count, 0 on timeout or when the peer closed.
+  // work. Returns the count, 0 on timeout or when the peer closed. A timeout
+  // of kWaitForever stands for ReadTimeout, and running out of that raises
+  // ENetReadTimeout.
   virtual int64_t FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput);
   // The next line without its terminator (LF by default, a CR before it is
   // dropped too). On timeout LineTimedOut is set and "" returned. Raises
@@ -167,11 +177,13 @@ class TNetTCPConnection : public TNetComponent {
   void ReceiveStream(TNetStream& stream, int64_t count = -1, bool untilClosed = false);
   std::string TakeInput();
   // Sends every byte at once (now changes nothing). Raises
-  // ENetConnClosedGracefully or ENetSocketError.
+  // ENetConnClosedGracefully or ENetSocketError, and ENetReadTimeout when the
+  // peer takes no byte for ReadTimeout.
   void SendBuffer(const void* bytes, int64_t count, bool now = true);
   void SendInteger(int32_t value, bool networkOrder = true);
 
  protected:
+  [[noreturn]] void RaiseTimeout();
   // Raises ENetConnectionBrokenOff, closing this side first, once BreakOff ran.
   void CheckBrokenOff();
 

@@ -1,6 +1,7 @@
-// Breaking a connection off from another thread: an operation blocked on a
-// silent peer ends with ENetConnectionBrokenOff, and the client is then freed
-// by the thread that used it.
+// A peer that goes silent: an operation blocked on it ends either because
+// another thread breaks the connection off (ENetConnectionBrokenOff; the
+// client is then freed by the thread that used it) or because its ReadTimeout
+// runs out (ENetReadTimeout).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -47,53 +48,9 @@ void loginAndPassive(ScriptedFtpPeer& p) {
   p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
 }
 
-class BreakOff : public testing::TestWithParam<BlockedCase> {};
-
-TEST_P(BreakOff, EndsTheBlockedOperationWithAnError) {
-  const BlockedCase& c = GetParam();
-  std::promise<void> stalledPromise;
-  std::future<void> stalled = stalledPromise.get_future();
-  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
-    c.peer(p, [&] { stalledPromise.set_value(); });
-    p.waitForClientClose();
-  });
-
-  std::promise<TNetFTP*> clientPromise;
-  std::future<TNetFTP*> client = clientPromise.get_future();
-  std::atomic<bool> brokenOff{false};
-  std::string outcome;
-  std::thread worker([&] {
-    TNetFTP ftp;
-    setUp(ftp, peer.port());
-    clientPromise.set_value(&ftp);
-    try {
-      c.operation(ftp);
-      outcome = "ended normally";
-    } catch (const ENetConnectionBrokenOff& e) {
-      outcome = e.Message();
-    } catch (const std::exception& e) {
-      outcome = std::string("other error: ") + e.what();
-    }
-    // The window frees the client only after BreakOff returned.
-    while (!brokenOff) std::this_thread::yield();
-  });  // the client is freed here, on its own thread
-
-  TNetFTP* ftp = client.get();
-  ASSERT_EQ(stalled.wait_for(kHangBound), std::future_status::ready) << "the peer never went silent";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the client block
-  const auto start = Clock::now();
-  ftp->BreakOff();
-  ftp->BreakOff();  // idempotent
-  brokenOff = true;
-  worker.join();
-  EXPECT_LT(Clock::now() - start, kHangBound) << "the blocked call did not end";
-  EXPECT_EQ(outcome, "Connection broken off.");
-  peer.finish();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Blocked, BreakOff,
-    testing::Values(
+// Where the client waits for the peer. Each peer calls stalled() when it goes
+// silent.
+const BlockedCase kBlockedCases[] = {
         BlockedCase{"InTheGreeting", [](ScriptedFtpPeer&, const std::function<void()>& stalled) { stalled(); },
                     [](TNetFTP& ftp) { ftp.OpenSession(); }},
         BlockedCase{"InADownload",
@@ -138,8 +95,90 @@ INSTANTIATE_TEST_SUITE_P(
                       ftp.OpenSession();
                       TNetMemoryStream stream;
                       ftp.DownloadStream("small.bin", stream);
-                    }}),
-    [](const testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
+                    }}};
+
+std::string caseName(const testing::TestParamInfo<BlockedCase>& info) { return info.param.name; }
+
+class BreakOff : public testing::TestWithParam<BlockedCase> {};
+
+TEST_P(BreakOff, EndsTheBlockedOperationWithAnError) {
+  const BlockedCase& c = GetParam();
+  std::promise<void> stalledPromise;
+  std::future<void> stalled = stalledPromise.get_future();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    c.peer(p, [&] { stalledPromise.set_value(); });
+    p.waitForClientClose();
+  });
+
+  std::promise<TNetFTP*> clientPromise;
+  std::future<TNetFTP*> client = clientPromise.get_future();
+  std::atomic<bool> brokenOff{false};
+  std::string outcome;
+  std::thread worker([&] {
+    TNetFTP ftp;
+    setUp(ftp, peer.port());
+    clientPromise.set_value(&ftp);
+    try {
+      c.operation(ftp);
+      outcome = "ended normally";
+    } catch (const ENetConnectionBrokenOff& e) {
+      outcome = e.Message();
+    } catch (const std::exception& e) {
+      outcome = std::string("other error: ") + e.what();
+    }
+    // The window frees the client only after BreakOff returned.
+    while (!brokenOff) std::this_thread::yield();
+  });  // the client is freed here, on its own thread
+
+  TNetFTP* ftp = client.get();
+  ASSERT_EQ(stalled.wait_for(kHangBound), std::future_status::ready) << "the peer never went silent";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the client block
+  const auto start = Clock::now();
+  ftp->BreakOff();
+  ftp->BreakOff();  // idempotent
+  brokenOff = true;
+  worker.join();
+  EXPECT_LT(Clock::now() - start, kHangBound) << "the blocked call did not end";
+  EXPECT_EQ(outcome, "Connection broken off.");
+  peer.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, BreakOff, testing::ValuesIn(kBlockedCases), caseName);
+
+class ReadTimeout : public testing::TestWithParam<BlockedCase> {};
+
+TEST_P(ReadTimeout, EndsTheOperationWhenThePeerStaysSilent) {
+  const BlockedCase& c = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    c.peer(p, [] {});
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer.port());
+  ftp.ReadTimeout = 300;
+  const auto start = Clock::now();
+  try {
+    c.operation(ftp);
+    FAIL() << "ended normally";
+  } catch (const ENetReadTimeout& e) {
+    EXPECT_EQ(e.SocketCode(), 10060);
+    EXPECT_EQ(e.Message(), "Socket Error # 10060\r\nConnection timed out.");
+  }
+  // Also for the data connection: the transfer hands its bound on.
+  EXPECT_LT(Clock::now() - start, kHangBound);
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, ReadTimeout, testing::ValuesIn(kBlockedCases), caseName);
+
+TEST(ReadTimeoutDefault, IsAtMostTwoMinutes) {
+  TNetFTP ftp;
+  EXPECT_GT(ftp.ReadTimeout, 0);
+  EXPECT_LE(ftp.ReadTimeout, 120000);
+}
 
 TEST(BreakOffClient, IsHarmlessWhenNothingIsConnectedAndRefusesLaterWork) {
   TNetFTP ftp;
