@@ -223,8 +223,9 @@ void TNetFTP::readReplyAfterAbort() {
   // transfer off. Waiting for a 226 that never comes would hold the thread for
   // good, so ask with NOOP: replies come in order, and a 226 still on its way
   // arrives before the NOOP's answer.
-  const bool lineBuffered = std::string(InputBuffer.Data(), InputBuffer.Size()).find('\n') != std::string::npos;
-  if (lineBuffered || !IsConnected()) {
+  // Blank lines are no reply: a 426 followed by an empty line must still ask.
+  const bool replyBuffered = HasNonBlankLine(InputBuffer.Data(), static_cast<size_t>(InputSize()));
+  if (replyBuffered || !IsConnected()) {
     ReadReply({226});
     return;
   }

@@ -11,9 +11,6 @@ namespace {
 
 TNetStack& stack() { return *SharedStack(); }
 
-// A multi-line reply may not grow without limit either.
-constexpr size_t kMaxReplyBytes = 1 << 20;
-
 // One send or receive call moves at most this many bytes.
 constexpr int64_t kMaxCallBytes = 1 << 30;
 
@@ -118,30 +115,23 @@ std::string TNetTCPConnection::TakeFromInput(int64_t count) {
 
 int TNetTCPConnection::ReadReply(const std::vector<int>& accepted) {
   ReplyLines.clear();
-  std::string line = ReceiveNonBlankLine();
-  ReplyLines.push_back(line);
-  if (line.size() > 3 && line[3] == '-') {
-    const std::string endMarker = line.substr(0, 3) + " ";
-    size_t replyBytes = line.size();
-    for (;;) {
-      line = ReceiveNonBlankLine();
-      ReplyLines.push_back(line);
-      if (line.size() < 4 || SameText(line.substr(0, 4), endMarker)) break;
-      replyBytes += line.size();
-      if (replyBytes > kMaxReplyBytes) {
-        DropConnection();
-        InputBuffer.Clear();
-        throw ENetException("Reply too long.");
-      }
+  for (;;) {
+    TNetReplyParse reply = ParseReply(InputBuffer.Data(), static_cast<size_t>(InputSize()));
+    if (reply.Status == TNetReplyParse::rpComplete) {
+      DropFromInput(static_cast<int64_t>(reply.Consumed));
+      ReplyLines = std::move(reply.Lines);
+      ReplyCode = static_cast<int16_t>(reply.Code);
+      return CheckReplyCode(ReplyCode, accepted);
     }
+    if (reply.Status != TNetReplyParse::rpIncomplete) {
+      DropConnection();
+      InputBuffer.Clear();
+      throw ENetException(reply.Status == TNetReplyParse::rpLineTooLong ? "Reply line too long." : "Reply too long.");
+    }
+    // A connection found closed raises even with part of a reply buffered.
+    CheckClosed(true, true);
+    FillInput(true, kWaitForever, nullptr, 0, true);
   }
-  const std::string last = LastReplyLine();
-  int32_t code = 0;
-  if (SameText(last.substr(0, 3), "+OK")) code = 1;
-  else if (SameText(last.substr(0, 4), "-ERR")) code = 0;
-  else if (!TryStrToInt(last.substr(0, 3), code)) code = 0;
-  ReplyCode = static_cast<int16_t>(code);
-  return CheckReplyCode(ReplyCode, accepted);
 }
 
 void TNetTCPConnection::FailReply() { throw ENetProtocolReplyError(ReplyCode, LastReplyLine()); }

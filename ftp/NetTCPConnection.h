@@ -24,6 +24,7 @@
 
 #include "ftp/NetComponent.h"
 #include "ftp/NetGlobal.h"
+#include "ftp/NetReply.h"
 #include "ftp/NetSocketHandle.h"
 
 // A growable block of bytes with a size, consumed from the front.
@@ -57,10 +58,6 @@ class TNetConnectionIntercept {
 
 // The default bound of every wait for the peer, in milliseconds.
 constexpr int kDefaultReadTimeout = 120000;
-
-// The longest reply line accepted, terminator excluded. A peer that sends
-// more without a line end is refused instead of filling memory.
-constexpr int64_t kMaxLineLength = 65536;
 
 class TNetTCPConnection : public TNetComponent {
  public:
@@ -123,6 +120,9 @@ class TNetTCPConnection : public TNetComponent {
   // 1 for "+OK", 0 for "-ERR" or a line without digits. Raises
   // ENetProtocolReplyError (ReplyNumber = the code, message = the last line)
   // when the code is not accepted; an empty list or {-1} accepts any code.
+  // A line over kMaxLineLength raises ENetException "Reply line too long.",
+  // a reply over kMaxReplyBytes "Reply too long." (NetReply.h); both drop the
+  // connection.
   virtual int ReadReply(const std::vector<int>& accepted = {});
   [[noreturn]] virtual void FailReply();
   // One receive (waiting up to timeout ms, kWaitForever for no limit) into
