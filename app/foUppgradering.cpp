@@ -1,9 +1,11 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/BackupReader.h"
 #include "app/DateStamp.h"
 #include "app/FtpServerField.h"
 #include "app/Settings.h"
+#include "app/UploadThread.h"
 #include "app/WorkingValues.h"
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
@@ -220,9 +222,18 @@ TfmUppgradering::TfmUppgradering(QWidget* parent) : QWidget(parent) {
 }
 
 TfmUppgradering::~TfmUppgradering() {
+  StopWorkers();
   DestroyBackupService();
   DestroyArchiver();
   delete netFTP1;
+}
+
+void TfmUppgradering::StopWorkers() {
+  // Both are asked first, so that their ends overlap.
+  if (FUpload) FUpload->Terminate();
+  if (FBackupReader) FBackupReader->Terminate();
+  FUpload.reset();
+  FBackupReader.reset();
 }
 
 void TfmUppgradering::CreateEngines() {

@@ -12,7 +12,6 @@
 #include "platform/Exceptions.h"
 #include "zip/ZipArchiver.h"
 
-#include <QPointer>
 
 namespace {
 
@@ -96,6 +95,9 @@ bool TfmUppgradering::CompressBackup() {
 }
 
 void TfmUppgradering::StartUpload() {
+  // The last worker has reported; it must be gone before the working values
+  // it read are written again.
+  FUpload.reset();
   UploadOk = true;
   try {
     const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
@@ -103,9 +105,8 @@ void TfmUppgradering::StartUpload() {
     UploadPort = server.Port;
     const std::string directory = edSokvagFTP->text().toStdString();
     UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
-    QPointer<TfmUppgradering> window(this);
-    new TUploadThread(ArchiveFileName, [window](const std::string& text, int code) {
-      if (window) RunHandler([&] { window->UploadFinished(text, code); });
+    FUpload = std::make_unique<TUploadThread>(ArchiveFileName, [this](const std::string& text, int code) {
+      RunHandler([&] { UploadFinished(text, code); });
     });
   } catch (const EConvertError&) {
     // A port that is no port is the user's to see; the window still leaves
