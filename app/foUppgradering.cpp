@@ -583,6 +583,10 @@ void TfmUppgradering::FetchFromFtp() {
   std::string partial;
   try {
     partial = reserveFileBeside(CurrentFtpFile);
+    // The download's success is decided by the server's closing reply,
+    // which DownloadFile reads before it returns, not by the end of the data
+    // transfer: a transfer that broke off is no upgrade. So netFTP1 has no
+    // end-of-transfer handler, and the session is closed after the reply.
     netFTP1->DownloadFile(remotePath, partial, true);
     takePermissions(partial, CurrentFtpFile);
     if (std::rename(partial.c_str(), CurrentFtpFile.c_str()) != 0) throw MakeOSError(errno);

@@ -15,6 +15,7 @@ namespace {
 
 const char kAdministratorUser[] = "user_name=SYSDBA";
 const char kAdministratorPassword[] = "password=bramblefx";
+// The backup folder is a path of this system, so its separator is "/".
 const char kPathSeparator[] = "/";
 
 }  // namespace

@@ -104,6 +104,8 @@ void TfmUppgradering::StartUpload() {
     UploadHost = server.Host;
     UploadPort = server.Port;
     const std::string directory = edSokvagFTP->text().toStdString();
+    // A directory given without its leading "/" keeps all its characters:
+    // "foretag/x" is "/foretag/x", not "/foretag/".
     UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
     FUpload = std::make_unique<TUploadThread>(ArchiveFileName, [this](const std::string& text, int code) {
       RunHandler([&] { UploadFinished(text, code); });
