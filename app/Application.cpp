@@ -38,6 +38,14 @@ QMessageBox::StandardButton qtButton(TMessageButton button) {
       return QMessageBox::Retry;
     case TMessageButton::Ignore:
       return QMessageBox::Ignore;
+    case TMessageButton::Yes:
+      return QMessageBox::Yes;
+    case TMessageButton::No:
+      return QMessageBox::No;
+    case TMessageButton::NoToAll:
+      return QMessageBox::NoToAll;
+    case TMessageButton::YesToAll:
+      return QMessageBox::YesToAll;
     case TMessageButton::Ok:
       break;
   }

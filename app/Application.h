@@ -20,7 +20,7 @@ inline constexpr const char* kApplicationTitle = "Orvella Uppgradering";
 enum class TMessageIcon { Information, Stop, Question };
 
 // The buttons a box may offer; the presenter returns the one pressed.
-enum class TMessageButton { Ok, Abort, Retry, Ignore };
+enum class TMessageButton { Ok, Abort, Retry, Ignore, Yes, No, NoToAll, YesToAll };
 using TMessageButtons = std::vector<TMessageButton>;
 
 // Shows a modal message box offering `buttons` (in this order) and returns

@@ -344,3 +344,34 @@ TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
             QStringList({"Test av kommunikation med FTP-servern.", QString::fromUtf8("Tryck Ok och vänta några sekunder")}));
   EXPECT_GE(shown[0].labelHeight, 2 * shown[0].lineSpacing) << "two lines tall";
 }
+
+// The real box of a question offers the buttons asked for and returns the
+// one pressed.
+class RealQuestionBox : public WindowTest, public ::testing::WithParamInterface<TMessageButton> {};
+
+TEST_P(RealQuestionBox, ReturnsTheButtonPressed) {
+  SetMessagePresenter({});
+  const TMessageButtons offered{TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore};
+  const QMessageBox::StandardButton press = GetParam() == TMessageButton::Abort   ? QMessageBox::Abort
+                                            : GetParam() == TMessageButton::Retry ? QMessageBox::Retry
+                                                                                   : QMessageBox::Ignore;
+  int buttonsShown = 0;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    buttonsShown = int(box->buttons().size());
+    icon = box->icon();
+    box->button(press)->click();
+  });
+  presser.start(20);
+  const TMessageButton answer = ShowMessageBox(TMessageIcon::Question, kApplicationTitle, "File locked", offered);
+  presser.stop();
+  EXPECT_EQ(answer, GetParam());
+  EXPECT_EQ(buttonsShown, 3);
+  EXPECT_EQ(icon, QMessageBox::Question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RealQuestionBox,
+                         ::testing::Values(TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore));
