@@ -80,17 +80,23 @@ void TCallbackThread::Resume() {
     std::lock_guard<std::mutex> guard(FHandOver->Lock);
     FHandOver->BodyEnded = false;
   }
-  FThread = std::thread([this, handOver = FHandOver] {
-    try {
-      Execute();
-    } catch (...) {
-    }
-    {
-      std::lock_guard<std::mutex> guard(handOver->Lock);
-      handOver->BodyEnded = true;
-    }
-    handOver->Changed.notify_all();
-  });
+  try {
+    FThread = std::thread([this, handOver = FHandOver] {
+      try {
+        Execute();
+      } catch (...) {
+      }
+      {
+        std::lock_guard<std::mutex> guard(handOver->Lock);
+        handOver->BodyEnded = true;
+      }
+      handOver->Changed.notify_all();
+    });
+  } catch (...) {
+    std::lock_guard<std::mutex> guard(FHandOver->Lock);
+    FHandOver->BodyEnded = true;
+    throw;
+  }
 }
 
 void TCallbackThread::Terminate() {
