@@ -35,8 +35,15 @@ inline std::string randomBytes(size_t size, unsigned seed) {
 
 inline std::string todaysStamp() { return TodaysDateStamp(); }
 
-// The threads of this process.
+// The threads of this process. Runtimes that start a helper thread of their
+// own with the first thread of a program (a sanitizer's, for one) have done
+// so before the first count.
 inline int threadCount() {
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   int count = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
   return count;
