@@ -136,15 +136,26 @@ void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNet
   readClosingReply();
 }
 
-namespace {
-
-// Leaves DataChannel unset when a transfer ends, however it ends.
+// Leaves DataChannel unset when a transfer ends, however it ends. Declared
+// after the channel's owner, so it runs before the channel is freed.
 struct DataChannelScope {
-  TNetTCPConnection*& channel;
-  ~DataChannelScope() { channel = nullptr; }
+  TNetFTP& client;
+  DataChannelScope(TNetFTP& owner, TNetTCPConnection* channel) : client(owner) { client.attachDataChannel(channel); }
+  ~DataChannelScope() { client.attachDataChannel(nullptr); }
 };
 
-}  // namespace
+void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  DataChannel = channel;
+  // A break-off that came before the channel existed still reaches it.
+  if (channel && BrokenOff()) channel->BreakOff();
+}
+
+void TNetFTP::BreakOff() {
+  TNetTCPClient::BreakOff();
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  if (DataChannel) DataChannel->BreakOff();
+}
 
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   std::string announcedHost;
@@ -152,9 +163,9 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   RequestPassive(announcedHost, port);
   SendLine(commandLine);
   auto channel = std::make_unique<TNetTCPClient>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
   channel->SocksInfo = SocksInfo;
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   // The announced host is not trusted: a hostile server could otherwise make
   // the client connect (and send the user's file) to any host it names.
@@ -168,8 +179,8 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
 
 void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   auto channel = std::make_unique<TNetSimpleServer>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
   channel->BoundPort = 0;
@@ -212,8 +223,9 @@ void TNetFTP::readReplyAfterAbort() {
   // transfer off. Waiting for a 226 that never comes would hold the thread for
   // good, so ask with NOOP: replies come in order, and a 226 still on its way
   // arrives before the NOOP's answer.
-  const bool lineBuffered = std::string(InputBuffer.Data(), InputBuffer.Size()).find('\n') != std::string::npos;
-  if (lineBuffered || !IsConnected()) {
+  // Blank lines are no reply: a 426 followed by an empty line must still ask.
+  const bool replyBuffered = HasNonBlankLine(InputBuffer.Data(), static_cast<size_t>(InputSize()));
+  if (replyBuffered || !IsConnected()) {
     ReadReply({226});
     return;
   }

@@ -32,10 +32,13 @@
 // ENetConnClosedGracefully otherwise.
 //
 // Threading: a client is used by one thread at a time; its events run on that
-// thread. Several clients may work on different threads at once.
+// thread. Several clients may work on different threads at once. BreakOff
+// (NetTCPConnection.h) may be called from any thread; it also breaks off the
+// data connection of a running transfer.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,7 +57,8 @@ class TNetFTP : public TNetTCPClient {
   bool Passive = false;         // true: the client opens data connections (PASV)
   std::string Password;
   std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
-  // The data connection of the transfer in progress, or nullptr.
+  // The data connection of the transfer in progress, or nullptr. Set and
+  // cleared by the transfer only.
   TNetTCPConnection* DataChannel = nullptr;
 
   TNetFTPTransferType TransferType() const { return FTransferType; }
@@ -75,6 +79,9 @@ class TNetFTP : public TNetTCPClient {
   // Sends "ABOR" without reading a reply and drops the data connection.
   virtual void AbortTransfer();
   virtual void DropDataChannel();
+  // Breaks off the control connection and the data connection of a running
+  // transfer; the transfer raises ENetConnectionBrokenOff.
+  void BreakOff() override;
 
   // Downloads remotePath ("retr ") into the local file, which is created or
   // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
@@ -117,6 +124,12 @@ class TNetFTP : public TNetTCPClient {
                 const std::vector<int>* preliminary, bool fromStart);
   void readClosingReply();
   void readReplyAfterAbort();
+  // Sets DataChannel under FChannelLock, so that BreakOff from another thread
+  // never reaches a data connection that is being freed.
+  void attachDataChannel(TNetTCPConnection* channel);
+  friend struct DataChannelScope;
+
+  std::mutex FChannelLock;
 
   TNetFTPTransferType FTransferType = ftBinary;
 };

@@ -23,6 +23,18 @@ void TNetSimpleServer::BeginListen() {
 void TNetSimpleServer::Listen() {
   if (Endpoint.IsOpen) throw ENetAlreadyConnected();
   ClearSession();
-  Endpoint.AcceptInto(Listener.SocketId);
+  CheckBrokenOff();
+  try {
+    Endpoint.AcceptInto(Listener.SocketId);
+  } catch (...) {
+    CheckBrokenOff();
+    throw;
+  }
   Listener.ShutSocket(true);
+  CheckBrokenOff();
+}
+
+void TNetSimpleServer::BreakOff() {
+  TNetTCPConnection::BreakOff();
+  Listener.Interrupt();
 }

@@ -25,4 +25,6 @@ class TNetSimpleServer : public TNetTCPConnection {
   // Waits without limit for the one connection, makes it this connection's
   // endpoint and closes the listening socket.
   void Listen();
+  // Also interrupts a wait for the incoming connection.
+  void BreakOff() override;
 };

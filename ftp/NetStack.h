@@ -33,9 +33,15 @@ constexpr int kLevelTcp = 6;           // IPPROTO_TCP
 constexpr int kOptionTcpNoDelay = 1;   // TCP_NODELAY
 
 // Windows Sockets error numbers the logic names.
+constexpr int kErrorWouldBlock = 10035;   // WSAEWOULDBLOCK
 constexpr int kErrorNotSocket = 10038;    // WSAENOTSOCK
 constexpr int kErrorAddressInUse = 10048;  // WSAEADDRINUSE
 constexpr int kErrorShutDown = 10058;      // WSAESHUTDOWN
+constexpr int kErrorTimedOut = 10060;      // WSAETIMEDOUT
+
+// Send flag: send what fits now instead of waiting for room (the call then
+// fails with kErrorWouldBlock when nothing fits).
+constexpr int kSendNoWait = 0x40;
 
 // Timeout value meaning "wait without limit".
 constexpr int kWaitForever = -2;

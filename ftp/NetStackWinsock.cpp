@@ -217,7 +217,8 @@ int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<
 
 int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length, int flags) {
   ssize_t n;
-  do n = FCalls.send(socket, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+  const int platformFlags = (flags & ~kSendNoWait) | ((flags & kSendNoWait) ? MSG_DONTWAIT : 0);
+  do n = FCalls.send(socket, buffer, static_cast<size_t>(length), platformFlags | MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   return n < 0 ? fail() : static_cast<int>(n);
 }

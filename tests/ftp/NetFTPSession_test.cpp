@@ -391,6 +391,19 @@ INSTANTIATE_TEST_SUITE_P(
                       p.reply("NOOP", "200 NOOP ok.\r\n");
                     },
                     426, true},
+        // Blank lines after the 426 are no reply: the client must still ask.
+        ClosingCase{"AbortedAloneThenBlankLines",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Transfer aborted.\r\n\r\n \r\n");
+                      p.reply("NOOP", "200 NOOP ok.\r\n");
+                    },
+                    426, true},
+        ClosingCase{"AbortedThenBlankLinesThenComplete",
+                    [](ScriptedFtpPeer& p) {
+                      p.send("426 Aborted.\r\n\r\n");
+                      p.reply("NOOP", "226 Done.\r\n200 NOOP ok.\r\n");
+                    },
+                    0, true},
         ClosingCase{"AbortedAloneAndNoopUnknown",
                     [](ScriptedFtpPeer& p) {
                       p.send("426 Transfer aborted.\r\n");
