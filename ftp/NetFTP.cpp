@@ -148,13 +148,19 @@ void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
   std::lock_guard<std::mutex> guard(FChannelLock);
   DataChannel = channel;
   // A break-off that came before the channel existed still reaches it.
-  if (channel && BrokenOff()) channel->BreakOff();
+  if (channel && FBreakingOff) channel->BreakOff();
 }
 
 void TNetFTP::BreakOff() {
+  // The data connection first: a server that sees the control connection go
+  // may reset the data connection, and the transfer must fail as broken off,
+  // not as reset.
+  {
+    std::lock_guard<std::mutex> guard(FChannelLock);
+    FBreakingOff = true;
+    if (DataChannel) DataChannel->BreakOff();
+  }
   TNetTCPClient::BreakOff();
-  std::lock_guard<std::mutex> guard(FChannelLock);
-  if (DataChannel) DataChannel->BreakOff();
 }
 
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
@@ -183,6 +189,7 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
   channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
+  channel->AcceptFrom = Endpoint.RemoteIP;
   channel->BoundPort = 0;
   channel->BeginListen();
   SendPortCommand(channel->Listener);

@@ -130,6 +130,7 @@ class TNetFTP : public TNetTCPClient {
   friend struct DataChannelScope;
 
   std::mutex FChannelLock;
+  bool FBreakingOff = false;  // guarded by FChannelLock
 
   TNetFTPTransferType FTransferType = ftBinary;
 };

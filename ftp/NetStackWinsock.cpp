@@ -67,7 +67,9 @@ TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remote
   sockaddr_in record{};
   socklen_t length = sizeof record;
   int socket;
-  do socket = FCalls.accept(listener, reinterpret_cast<sockaddr*>(&record), &length);
+  // Close-on-exec from the start, like every other socket: a product started
+  // from the window must not inherit a data connection.
+  do socket = FCalls.accept4(listener, reinterpret_cast<sockaddr*>(&record), &length, SOCK_CLOEXEC);
   while (socket < 0 && errno == EINTR);
   if (socket < 0) return fail();
   readAddress(record, remoteIP, remotePort);
@@ -86,8 +88,19 @@ int TNetStackWinsock::SockClose(TNetSocket socket) { return FCalls.close(socket)
 int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
   sockaddr_in record;
   makeAddress(address, port, record);
-  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) != 0) return fail();
-  return 0;
+  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) == 0) return 0;
+  if (errno != EINTR) return fail();
+  // A signal interrupted the wait, not the connection, which goes on in the
+  // background: wait for its outcome instead of calling it a failure.
+  pollfd entry{socket, POLLOUT, 0};
+  while (FCalls.poll(&entry, 1, -1) < 0)
+    if (errno != EINTR) return fail();
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (FCalls.getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return fail();
+  if (error == 0) return 0;
+  errno = error;
+  return fail();
 }
 
 std::string TNetStackWinsock::HostToAddress(const std::string& host) {

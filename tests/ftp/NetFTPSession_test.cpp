@@ -1,5 +1,6 @@
 // The FTP control session and transfers against a scripted peer: what a real
 // server will not do on request.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -603,3 +604,70 @@ TEST(Upload, ADataSocketThatIsNoLongerASocketStillReadsTheClosingReply) {
   peer.finish();
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
 }
+
+// --- Active mode ------------------------------------------------------------
+
+struct ActiveCase {
+  const char* name;
+  bool strangerFirst;  // a connection from another address comes first
+  bool serverConnects;
+};
+
+void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ActiveMode : public testing::TestWithParam<ActiveCase> {};
+
+// Only the control connection's peer may deliver the data; anyone else is
+// turned away, and the wait for the server stays bounded.
+TEST_P(ActiveMode, TakesTheDataOnlyFromTheServer) {
+  const ActiveCase& c = GetParam();
+  bool strangerTurnedAway = false;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    const std::string portLine = p.command();
+    const int port = ScriptedFtpPeer::portOfPortCommand(portLine);
+    if (port < 0) return p.fail("no PORT command: " + portLine);
+    p.send("200 PORT ok.\r\n");
+    p.reply("retr Orvella2.exe", "150 Opening.\r\n");
+    if (c.strangerFirst) {
+      p.connectData(port, "127.0.0.2");
+      strangerTurnedAway = p.dataClosedByClient();
+    }
+    if (c.serverConnects) {
+      p.connectData(port);
+      p.sendData("the program");
+      p.closeData();
+      p.send("226 Done.\r\n");
+    }
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.Passive = false;
+  ftp.ReadTimeout = 500;
+  int closeOnExec = -1;
+  ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) {
+    closeOnExec = ::fcntl(ftp.DataChannel->Endpoint.SocketId, F_GETFD) & FD_CLOEXEC;
+  };
+  ftp.OpenSession();
+  TNetMemoryStream stream;
+  if (c.serverConnects) {
+    ftp.DownloadStream("Orvella2.exe", stream);
+    EXPECT_EQ(stream.Text(), "the program");
+    EXPECT_EQ(closeOnExec, FD_CLOEXEC) << "a started product must not inherit the data connection";
+  } else {
+    EXPECT_THROW(ftp.DownloadStream("Orvella2.exe", stream), ENetReadTimeout);
+    EXPECT_EQ(stream.Text(), "");
+  }
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(strangerTurnedAway, c.strangerFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ActiveMode,
+                         testing::Values(ActiveCase{"ServerOnly", false, true},
+                                         ActiveCase{"StrangerThenServer", true, true},
+                                         ActiveCase{"StrangerOnly", true, false}),
+                         [](const testing::TestParamInfo<ActiveCase>& info) { return std::string(info.param.name); });
