@@ -68,8 +68,11 @@ void TNetFTP::DropDataChannel() {
 
 void TNetFTP::DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite) {
   if (!mayOverwrite && fileExists(localFileName)) throw ENetFTPFileAlreadyExists();
-  TNetFileStream file(localFileName, TNetFileStream::fmCreate);
+  TNetFileStream file(localFileName, TNetFileStream::fmCreate, *LocalFiles);
   DownloadStream(remotePath, file);
+  // Before returning: a caller that replaces its program file with this one
+  // must learn of a late write error first.
+  file.Close();
 }
 
 void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) {
@@ -77,7 +80,7 @@ void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) 
 }
 
 void TNetFTP::UploadFile(const std::string& localFileName, const std::string& remoteName, bool append) {
-  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead);
+  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead, *LocalFiles);
   UploadStream(file, remoteName, append);
 }
 

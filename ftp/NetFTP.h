@@ -57,6 +57,8 @@ class TNetFTP : public TNetTCPClient {
   bool Passive = false;         // true: the client opens data connections (PASV)
   std::string Password;
   std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
+  // The file layer of DownloadFile and UploadFile; tests put a wrapper in front.
+  FileSystem* LocalFiles = &SystemFileSystem();
   // The data connection of the transfer in progress, or nullptr. Set and
   // cleared by the transfer only.
   TNetTCPConnection* DataChannel = nullptr;
@@ -87,7 +89,9 @@ class TNetFTP : public TNetTCPClient {
   // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
   // mayOverwrite is false, and EFCreateError when it cannot be created; in
   // both cases nothing is sent. The file is closed in every case and never
-  // deleted: after a failure it holds what had arrived.
+  // deleted: after a failure it holds what had arrived. A file the system
+  // could not complete (a write, flush or close failure) raises EWriteError:
+  // a download returns normally only with every byte on the disk.
   // REQUIRES: an open, logged-in session.
   void DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite = false);
   // Downloads remotePath into the stream at its position.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -671,3 +672,89 @@ INSTANTIATE_TEST_SUITE_P(Peers, ActiveMode,
                                          ActiveCase{"StrangerThenServer", true, true},
                                          ActiveCase{"StrangerOnly", true, false}),
                          [](const testing::TestParamInfo<ActiveCase>& info) { return std::string(info.param.name); });
+
+// --- A download the disk cannot complete ------------------------------------
+
+// The real file layer, except that the created file fails the chosen step.
+class FailingDisk : public FileSystem {
+ public:
+  enum Step { write, flush, close };
+  explicit FailingDisk(Step step) : FStep(step) {}
+
+  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
+    auto file = real().CreateFile(path, error);
+    return file ? std::make_unique<Failing>(std::move(file), FStep) : nullptr;
+  }
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
+    return real().OpenRead(path, error);
+  }
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& d, const std::string& p, std::string& path,
+                                             int& error) override {
+    return real().CreateTempFile(d, p, path, error);
+  }
+  bool DeleteFile(const std::string& path) override { return real().DeleteFile(path); }
+  std::vector<FoundFile> List(const std::string& d, const std::string& p) override { return real().List(d, p); }
+  std::optional<FoundFile> Find(const std::string& path) override { return real().Find(path); }
+  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return real().LastWriteTime(path); }
+  bool SameFile(const std::string& a, const std::string& b) override { return real().SameFile(a, b); }
+  std::string CurrentDirectory() override { return real().CurrentDirectory(); }
+
+ private:
+  static FileSystem& real() { return SystemFileSystem(); }
+
+  class Failing : public FileHandle {
+   public:
+    Failing(std::unique_ptr<FileHandle> inner, Step step) : FInner(std::move(inner)), FStep(step) {}
+    size_t Read(void* b, size_t n) override { return FInner->Read(b, n); }
+    size_t Write(const void* b, size_t n) override { return FStep == write ? 0 : FInner->Write(b, n); }
+    bool Seek(uint64_t o) override { return FInner->Seek(o); }
+    uint64_t Position() override { return FInner->Position(); }
+    uint64_t Size() override { return FInner->Size(); }
+    bool SetSize(uint64_t s) override { return FInner->SetSize(s); }
+    bool Flush() override { return FStep != flush && FInner->Flush(); }
+    int LastError() const override { return ENOSPC; }
+    // A full disk or a lost network share often shows only here.
+    bool Close() override { return FInner->Close() && FStep != close; }
+
+   private:
+    std::unique_ptr<FileHandle> FInner;
+    Step FStep;
+  };
+
+  Step FStep;
+};
+
+class DiskFailure : public testing::TestWithParam<FailingDisk::Step> {};
+
+TEST_P(DiskFailure, FailsTheDownloadBeforeItReturns) {
+  TempDir dir;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("retr Orvella2.exe");
+    p.acceptData();
+    p.send("150 Opening.\r\n");
+    p.sendData("the new program");
+    p.closeData();
+    p.send("226 Done.\r\n");
+    p.waitForClientClose();
+  });
+  FailingDisk disk(GetParam());
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.LocalFiles = &disk;
+  ftp.OpenSession();
+  EXPECT_THROW(ftp.DownloadFile("Orvella2.exe", dir.file("Orvella2.exe.part"), true), EWriteError);
+  EXPECT_TRUE(ftp.IsConnected()) << "the session stays usable";
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DiskFailure,
+                         testing::Values(FailingDisk::write, FailingDisk::flush, FailingDisk::close),
+                         [](const testing::TestParamInfo<FailingDisk::Step>& info) {
+                           return std::string(info.param == FailingDisk::write   ? "Write"
+                                              : info.param == FailingDisk::flush ? "Flush"
+                                                                                 : "Close");
+                         });
