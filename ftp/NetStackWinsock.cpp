@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -103,7 +104,9 @@ int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& add
   return fail();
 }
 
-std::string TNetStackWinsock::HostToAddress(const std::string& host) {
+std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
+
+std::vector<std::string> TNetStackWinsock::HostToAddresses(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -112,11 +115,15 @@ std::string TNetStackWinsock::HostToAddress(const std::string& host) {
   if (status != 0 || !result) {
     CheckResult(failWithCode(status != 0 ? SocketCodeFromLookup(status, errno) : 11004));
   }
-  std::string address;
-  int port;
-  readAddress(*reinterpret_cast<sockaddr_in*>(result->ai_addr), address, port);
+  std::vector<std::string> addresses;
+  for (const addrinfo* entry = result; entry; entry = entry->ai_next) {
+    std::string address;
+    int port;
+    readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), address, port);
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) addresses.push_back(address);
+  }
   FCalls.freeaddrinfo(result);
-  return address;
+  return addresses;
 }
 
 std::string TNetStackWinsock::LocalHostName() {
