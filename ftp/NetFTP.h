@@ -77,6 +77,10 @@ class TNetFTP : public TNetTCPClient {
   void OpenSession(bool login = true);
   // "CWD " + directory, accepting 250 only. The session stays open when refused.
   void ChangeDirectory(const std::string& directory);
+  // "PWD", accepting 257: the server's current directory, read from the
+  // quoted text of its reply (NetFTPReplies.h). A reply without one raises
+  // ENetException with the reply line.
+  std::string CurrentDirectory();
   void SendTransferType();
   // Sends "ABOR" without reading a reply and drops the data connection.
   virtual void AbortTransfer();

@@ -758,3 +758,28 @@ INSTANTIATE_TEST_SUITE_P(Steps, DiskFailure,
                                               : info.param == FailingDisk::flush ? "Flush"
                                                                                  : "Close");
                          });
+
+TEST(Session, CurrentDirectoryReadsTheQuotedNameOf257) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PWD", "257 \"/ut \"\"a\"\"\" is current.\r\n");
+    p.reply("PWD", "257 no name here\r\n");
+    p.reply("PWD", "550 No.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  EXPECT_EQ(ftp.CurrentDirectory(), "/ut \"a\"");
+  try {
+    ftp.CurrentDirectory();
+    FAIL();
+  } catch (const ENetException& e) {
+    EXPECT_EQ(e.Message(), "257 no name here");
+  }
+  EXPECT_THROW(ftp.CurrentDirectory(), ENetProtocolReplyError);
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
