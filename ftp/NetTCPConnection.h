@@ -135,7 +135,7 @@ class TNetTCPConnection : public TNetComponent {
     static_assert(std::is_base_of_v<Exception, E>, "an exception class of the class library");
     throw E(LastReplyLine());
   }
-  // One receive (waiting up to timeout ms, kWaitForever for no limit) into
+  // One receive (waiting up to timeout ms, kWaitForever for ReadTimeout) into
   // target, or into ReceiveChunk when target is nullptr; with intoInput the
   // bytes are appended to InputBuffer, otherwise they are counted as received
   // work. Returns the count, 0 on timeout or when the peer closed. A timeout
