@@ -159,7 +159,8 @@ bool TZipBaseArchiver::StoreEntry(int index) {
       throw EZipException(61, componentName(), {sourcePath});
     }
     int error = 0;
-    source = FFiles->OpenRead(sourcePath, error);
+    // The file listed, by its own bytes: never a path rebuilt from its name.
+    source = FFiles->OpenRead(item.SourceDiskPath, error);
     if (!source) throw EZipException(33, componentName(), {sourcePath});
   }
 
