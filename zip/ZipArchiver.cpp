@@ -11,6 +11,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
+#include "zip/ZipDeflate.h"
 
 namespace {
 
@@ -122,12 +123,13 @@ void TZipBaseArchiver::Close() noexcept {
     FActive = false;
   }
   FUpdateDepth = 0;
-  if (FDirManager) FClosedDir = FDirManager->Dir;
+  if (FDirManager) FClosedDir = std::move(FDirManager->Dir);
   FStream.reset();
   FDirManager.reset();
   FStreamFileName.clear();
   FInputBuffer = {};
   FOutputBuffer = {};
+  FDeflater.reset();
 }
 
 // ---- the update transaction

@@ -41,6 +41,7 @@
 class FileSystem;
 class FileHandle;
 struct TZipFound;
+class ZipDeflateStream;
 
 // Open mode that creates the archive anew.
 constexpr uint16_t fmCreate = 0xFFFF;
@@ -214,9 +215,9 @@ class TZipBaseArchiver {
   // Returns false when cancelled. RAISES EZipException 61, 33, 43, 41, 34, 65
   // (the failure protocol's cases) and ECompressionError.
   bool StoreEntry(int index);
-  // Compresses (or copies) `source` to the archive in blocks; fills the
-  // entry's CRC and sizes. Returns false when cancelled.
-  bool CompressEntry(FileHandle& source, TDirItem& entry);
+  // Compresses (or copies) `source`, of `size` bytes, to the archive in
+  // blocks; fills the entry's CRC and sizes. Returns false when cancelled.
+  bool CompressEntry(FileHandle& source, uint64_t size, TDirItem& entry);
   // Writes a data block; RAISES EZipException 65 when it falls short.
   bool WriteData(const void* buffer, size_t count);
 
@@ -229,6 +230,10 @@ class TZipBaseArchiver {
   int registerEntry(const TZipFound& found);
   bool confirmOverwrite(const TDirItem& entry, const std::u16string& sourcePath);
   void commit();
+  ZipDeflateStream& deflater(int level);
+  bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, std::string& record);
+  void finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size, uint64_t bytesWritten, uint32_t crc);
+  void writeFinalLocalHeader(const TZipCentralHeader& header, std::string& record) const;
   void rollBack(uint64_t cutPoint, FileHandle* savedTail);
   int failureProtocol(const TDirItem& item, const EZipException& error);
   void copyKeptEntry(int index, FileHandle& savedTail, uint64_t savedStart);
@@ -256,6 +261,7 @@ class TZipBaseArchiver {
   std::unique_ptr<TZipDirManager> FDirManager;
   TZipDirArray FClosedDir;  // the entries of the last archive closed
   std::vector<unsigned char> FInputBuffer, FOutputBuffer;
+  std::unique_ptr<ZipDeflateStream> FDeflater;
 };
 
 // The archiver the program owns: refuses entries that would need Zip64 fields.

@@ -61,6 +61,8 @@ class TZipDirArray {
   TZipDirArray() = default;
   TZipDirArray(const TZipDirArray& other);
   TZipDirArray& operator=(const TZipDirArray& other);
+  TZipDirArray(TZipDirArray&&) = default;
+  TZipDirArray& operator=(TZipDirArray&&) = default;
 
  private:
   void grow();
