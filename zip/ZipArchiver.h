@@ -140,6 +140,16 @@ class TZipBaseArchiver {
   // RAISES EZipException 5 for a mode above 9; the setting then stays.
   void SetCompressionMode(int mode);
 
+  // Threads that compress the 512 KiB blocks of an entry larger than one
+  // block: 0 (the default) means one per core. With more than one, each block
+  // is deflated on its own, primed with the 32 KiB before it, at most two
+  // blocks per thread in flight; the archive stays valid for every reader
+  // and its data the same, its compressed bytes differ slightly. With 1, or
+  // on a machine with one core, everything is compressed on the calling
+  // thread as one stream.
+  unsigned CompressionThreads() const { return FCompressionThreads; }
+  void SetCompressionThreads(unsigned threads) { FCompressionThreads = threads; }
+
   TZip64Mode Zip64Mode() const { return FZip64Mode; }
   void SetZip64Mode(TZip64Mode mode) { FZip64Mode = mode; }
 
@@ -231,6 +241,8 @@ class TZipBaseArchiver {
   bool confirmOverwrite(const TDirItem& entry, const std::u16string& sourcePath);
   void commit();
   ZipDeflateStream& deflater(int level);
+  unsigned compressionThreads() const;
+  bool compressInParallel(FileHandle& source, uint64_t size, TDirItem& entry, unsigned threads);
   bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, std::string& record);
   void finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size, uint64_t bytesWritten, uint32_t crc);
   void writeFinalLocalHeader(const TZipCentralHeader& header, std::string& record) const;
@@ -248,6 +260,7 @@ class TZipBaseArchiver {
   TZipCompressionLevel FCompressionLevel = clFastest;
   uint8_t FCompressionMode = 1;
   TZip64Mode FZip64Mode = zmAuto;
+  unsigned FCompressionThreads = 0;
   TZipFailurePrompt* FFailurePrompt = nullptr;
   FileSystem* FFiles;
 

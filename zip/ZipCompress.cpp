@@ -8,16 +8,21 @@
 // with the end of the stream. The stream is raw deflate: the same bytes a
 // zlib stream holds between its two framing bytes and its Adler-32 trailer.
 #include <algorithm>
+#include <thread>
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "zip/ZipArchiver.h"
 #include "zip/ZipCrc32.h"
 #include "zip/ZipDeflate.h"
+#include "zip/ZipDeflatePool.h"
 
 namespace {
 
 constexpr size_t kMaximumPathLength = 260;
+
+// The deflate window: what a block may refer back to.
+constexpr size_t kDictionarySize = 32768;
 
 size_t blockSizeFor(uint8_t level) {
   if (level >= 1 && level <= 3) return 0x80000;
@@ -72,7 +77,60 @@ void TZipBaseArchiver::finishEntry(TDirItem& entry, TZipCentralHeader& header, u
   entry.Header = header;
 }
 
+unsigned TZipBaseArchiver::compressionThreads() const {
+  if (FCompressionThreads != 0) return FCompressionThreads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+bool TZipBaseArchiver::compressInParallel(FileHandle& source, uint64_t size, TDirItem& entry, unsigned threads) {
+  // Blocks are deflated on their own, each primed with the 32 KiB before it,
+  // on the pool's threads; this thread reads them, writes the results in
+  // order and joins the blocks' CRCs. Leaving by any exception stops and
+  // joins the pool.
+  TZipCentralHeader header = entry.Header;
+  const size_t blockSize = blockSizeFor(entry.EntryLevel);
+  ZipDeflatePool pool(threads, entry.EntryLevel);
+  uint64_t bytesRead = 0, bytesTaken = 0, bytesWritten = 0;
+  uint32_t crc = 0;
+  while (bytesTaken < size) {
+    while (bytesRead < size && pool.InFlight() < pool.Capacity()) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(blockSize, size - bytesRead));
+      ZipDeflatePool::Block& block = pool.Free();
+      if (block.Input.size() < n) block.Input.resize(n);
+      if (source.Read(block.Input.data(), n) != n) {
+        // As with one stream: a source short before anything was deflated is
+        // an entry failure; one short later leaves the stream unfinished.
+        if (bytesRead == 0) throw EZipException(34, componentName(), {int64_t(size), int64_t(0)});
+        throw ECompressionError();
+      }
+      block.Length = n;
+      block.Last = size - bytesRead == n;
+      block.Dictionary.clear();
+      if (const ZipDeflatePool::Block* previous = pool.Previous()) {
+        const size_t primed = std::min(kDictionarySize, previous->Length);
+        block.Dictionary.assign(previous->Input.begin() + static_cast<ptrdiff_t>(previous->Length - primed),
+                                previous->Input.begin() + static_cast<ptrdiff_t>(previous->Length));
+      }
+      pool.Submit();
+      bytesRead += n;
+    }
+    ZipDeflatePool::Block& done = pool.Take();
+    if (done.Error) std::rethrow_exception(done.Error);
+    if (!WriteData(done.Output.data(), done.OutputLength)) return false;
+    crc = bytesTaken == 0 ? done.Crc : ZipCrc32Combine(crc, done.Crc, done.Length);
+    bytesTaken += done.Length;
+    bytesWritten += done.OutputLength;
+  }
+  finishEntry(entry, header, size, bytesWritten, ~crc);
+  return true;
+}
+
 bool TZipBaseArchiver::CompressEntry(FileHandle& source, uint64_t size, TDirItem& entry) {
+  const unsigned threads = compressionThreads();
+  if (threads > 1 && entry.EntryMethod == kMethodDeflated && size > blockSizeFor(entry.EntryLevel)) {
+    return compressInParallel(source, size, entry, threads);
+  }
   TZipCentralHeader header = entry.Header;
   uint64_t bytesRead = 0, bytesWritten = 0;
   uint32_t crc = 0xFFFFFFFF;
