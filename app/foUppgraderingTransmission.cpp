@@ -21,8 +21,9 @@ const uint32_t kArchiveAttributes = 0x28BF;
 
 }  // namespace
 
-// The archiver's question when a file cannot be stored: Abort, Retry or
-// Ignore in a modal box on the main thread.
+// The archiver's questions in modal boxes on the main thread: Abort, Retry or
+// Ignore when a file cannot be stored; Yes, No, No to all or Yes to all
+// before an entry is replaced.
 class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
  public:
   TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) override {
@@ -37,6 +38,22 @@ class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
         return TZipFailureAnswer::Ignore;
       default:
         return TZipFailureAnswer::Abort;
+    }
+  }
+
+  // Asked only when an archiver replaces entries by asking (the window's never does).
+  TZipOverwriteAnswer AskOverwrite(const std::string& text) override {
+    TMessageCursor cursor;
+    switch (QMessageBox::question(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::YesToAll)) {
+      case QMessageBox::Yes:
+        return TZipOverwriteAnswer::Yes;
+      case QMessageBox::YesToAll:
+        return TZipOverwriteAnswer::YesToAll;
+      case QMessageBox::NoToAll:
+        return TZipOverwriteAnswer::NoToAll;
+      default:
+        return TZipOverwriteAnswer::No;
     }
   }
 };
