@@ -70,10 +70,10 @@ for path in files:
     peak = {}
     sizes = {}
     for run in range(args.runs):
-        order = tools(path, os.path.join(work, "out"))
+        order = tools(path, os.path.join(work, "out.zip"))
         order = order[run % len(order):] + order[:run % len(order)]
         for label, command in order:
-            out = os.path.join(work, "out")
+            out = os.path.join(work, "out.zip")
             if os.path.exists(out):
                 os.remove(out)
             seconds, rss = timed(command)

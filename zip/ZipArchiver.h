@@ -23,9 +23,15 @@
 // returns normally, so look at the entries (FileCount, EntryName, IndexOf)
 // to learn what the archive holds. Without a prompt the answer is Abort.
 //
+// Names found on disk are names, never paths to re-read: the file stored is
+// exactly the one listed, under its path relative to BaseDir with "/" between
+// the folders (see ZipSearch.h, ZipPathRules.h).
+//
 // Threading: an instance belongs to the thread that calls it. Archivers on
 // different threads may run at once: the search and registration of files is
-// serialised by one process-wide lock, the compression is not.
+// serialised by one process-wide lock, the compression is not. An entry
+// larger than one block is compressed on worker threads that the call starts
+// and joins before it returns or raises (see SetCompressionThreads).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
 // Writing one entry: local header and name, the data compressed block by
 // block with the CRC-32 taken on the way, then the local header again with
 // the real CRC and sizes. There is no data descriptor and no second pass.
+// An entry that fits one block is compressed before anything is written, so
+// its header goes out once, final, with its data.
 //
-// Blocks are 512 KiB at modes 1-3, 1 MiB at 0 and 4-6, 1.5 MiB at 7-9. One
-// deflate stream runs across all blocks of an entry: every block but the
-// last ends with a sync flush (an empty stored block, 00 00 FF FF), the last
-// with the end of the stream. The stream is raw deflate: the same bytes a
-// zlib stream holds between its two framing bytes and its Adler-32 trailer.
+// Blocks are 512 KiB at modes 1-3, 1 MiB at 0 and 4-6, 1.5 MiB at 7-9. On one
+// thread one deflate stream runs across all blocks of an entry: every block
+// but the last ends with a sync flush (an empty stored block, 00 00 FF FF),
+// the last with the end of the stream. On several threads each block is a
+// stream of its own primed with the 32 KiB before it, with the same endings
+// (ZipDeflatePool.h). The stream is raw deflate: the same bytes a zlib stream
+// holds between its two framing bytes and its Adler-32 trailer.
 #include <algorithm>
 #include <thread>
 
