@@ -1,5 +1,7 @@
 #include "zip/ZipSearch.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/CodePages.h"
@@ -73,7 +75,9 @@ void TZipSearch::searchFolder(const Folder& folder, const std::u16string& nameMa
   for (const FoundFile& entry : listing) {
     if (!acceptedFile(entry.Attributes)) continue;
     if (!MatchesWildcard(DecodeListedName(entry.Name), nameMask)) continue;
-    hand(enter(folder, entry.Name), entry);
+    const Folder file = enter(folder, entry.Name);
+    if (entry.SymbolicLink && !linkStaysInside(file.DiskPath)) continue;
+    hand(file, entry);
   }
 
   const bool foldersAreEntries = (FSettings.Attributes & faDirectory) != 0;
@@ -102,6 +106,27 @@ void TZipSearch::findOne(const std::u16string& fullPath) {
   const auto entry = FFiles.Find(named.DiskPath);
   if (!entry || (entry->Attributes & ~FSettings.Attributes & kListingFilter) != 0) return;
   hand(named, *entry);
+}
+
+bool TZipSearch::linkStaysInside(const std::string& diskPath) {
+  // A link in the tree is followed only to a file inside the base folder:
+  // whoever may create files there must not bring any file the user can read
+  // into the archive. A mask that names a file outside still reaches it.
+  std::error_code error;
+  if (!FBaseKnown) {
+    FCanonicalBase = std::filesystem::canonical(std::filesystem::u8path(Utf16ToUtf8(FSettings.BaseDir)), error);
+    FBaseKnown = true;
+    if (error) FCanonicalBase.clear();
+  }
+  if (FCanonicalBase.empty()) return false;
+  const std::filesystem::path target = std::filesystem::canonical(std::filesystem::path(diskPath), error);
+  if (error) return false;
+  auto base = FCanonicalBase.begin();
+  auto step = target.begin();
+  for (; base != FCanonicalBase.end(); ++base, ++step) {
+    if (step == target.end() || *step != *base) return false;
+  }
+  return step != target.end();
 }
 
 bool TZipSearch::excluded(const std::u16string& path, bool isDirectory) const {

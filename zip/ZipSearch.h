@@ -7,12 +7,14 @@
 // the file handed on is exactly the one listed (its path is built from the
 // listed bytes), and its stored name is its path relative to the base
 // folder, the listed names joined by "/". Nothing outside the base folder is
-// read unless the mask itself names it. Links to folders are not followed.
+// read unless the mask itself names it: links to folders are not followed, and
+// a link to a file is followed only when its target lies inside the base folder.
 //
 // Threading: one search runs on one thread; its file layer must allow that.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,8 +70,11 @@ class TZipSearch {
   bool excluded(const std::u16string& path, bool isDirectory) const;
   void hand(const Folder& folder, const FoundFile& entry);
   bool acceptedFile(uint32_t attributes) const;
+  bool linkStaysInside(const std::string& diskPath);
 
   FileSystem& FFiles;
   TZipSearchSettings FSettings;
   TZipSearchTarget& FTarget;
+  bool FBaseKnown = false;
+  std::filesystem::path FCanonicalBase;  // empty when it cannot be resolved
 };

@@ -1,7 +1,8 @@
 // Names found on disk are names, never paths to re-read: a file whose name
 // holds "\", "..", ":", a trailing "." or bytes that are not UTF-8 is
 // archived as itself with its own bytes, and a file outside the base folder
-// that such a name seems to point at is never touched.
+// that such a name seems to point at is never touched; nor is one that a link
+// in the tree points at.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -69,6 +70,9 @@ TEST_F(ListedNames, AreArchivedAsThemselvesWithTheirOwnBytes) {
   };
   for (const File& f : files) writeFile(folder / f.name, f.content);
   writeFile(folder / "under\\sub" / "x.gbk", "a folder with a backslash");
+  // A link in the tree is followed inside the base folder only.
+  fs::create_symlink(sentinel, folder / "link-out.gbk");
+  fs::create_symlink(folder / "report", folder / "link-in.gbk");
 
   // The archive's own path holds "?": it must not work as a mask.
   const fs::path archive = folder / "dag?.zip";
@@ -88,6 +92,7 @@ TEST_F(ListedNames, AreArchivedAsThemselvesWithTheirOwnBytes) {
   for (const File& f : files) expected[f.stored] = f.content;
   expected["under\\sub/"] = "";
   expected["under\\sub/x.gbk"] = "a folder with a backslash";
+  expected["link-in.gbk"] = "without one";
   const ParsedArchive parsed = parse(readFile(archive));
   for (const ParsedEntry& e : parsed.entries) expectHeadersAgree(e);
   EXPECT_EQ(digest(extracted(archive, root / "out")), digest(expected));
