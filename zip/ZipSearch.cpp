@@ -114,7 +114,7 @@ bool TZipSearch::linkStaysInside(const std::string& diskPath) {
   // into the archive. A mask that names a file outside still reaches it.
   std::error_code error;
   if (!FBaseKnown) {
-    FCanonicalBase = std::filesystem::canonical(std::filesystem::u8path(Utf16ToUtf8(FSettings.BaseDir)), error);
+    FCanonicalBase = std::filesystem::canonical(std::filesystem::path(FSettings.BaseDir), error);
     FBaseKnown = true;
     if (error) FCanonicalBase.clear();
   }
