@@ -20,9 +20,10 @@ const uint32_t kArchiveAttributes = 0x28BF;
 
 }  // namespace
 
-// The archiver's question when a file cannot be stored: Abort, Retry or
-// Ignore, a question box on the main thread like every other box of the
-// window.
+// The archiver's questions, question boxes on the main thread through the
+// window's presenter like every other box: Abort, Retry or Ignore when a file
+// cannot be stored; Yes, No, No to all or Yes to all before an entry is
+// replaced.
 class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
  public:
   TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) override {
@@ -36,6 +37,22 @@ class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
         return TZipFailureAnswer::Ignore;
       default:
         return TZipFailureAnswer::Abort;
+    }
+  }
+
+  // Asked only when an archiver replaces entries by asking (the window's never does).
+  TZipOverwriteAnswer AskOverwrite(const std::string& text) override {
+    const TMessageButtons buttons{TMessageButton::Yes, TMessageButton::No, TMessageButton::NoToAll,
+                                  TMessageButton::YesToAll};
+    switch (ShowMessageBox(TMessageIcon::Question, kApplicationTitle, text, buttons)) {
+      case TMessageButton::Yes:
+        return TZipOverwriteAnswer::Yes;
+      case TMessageButton::YesToAll:
+        return TZipOverwriteAnswer::YesToAll;
+      case TMessageButton::NoToAll:
+        return TZipOverwriteAnswer::NoToAll;
+      default:
+        return TZipOverwriteAnswer::No;
     }
   }
 };

@@ -1,9 +1,12 @@
 // orvella-bench zip ARCHIVE BASE-DIR MASK: drives the archiver exactly as the
 // program does (clFastest, mode 1, FileName, Open create, BaseDir,
 // AddMatching with the attribute mask 10431, Close) and prints the number of
-// entries and the time taken. Fails when nothing was stored.
+// entries and the time taken. Fails when nothing was stored. The environment
+// variable ORV_ZIP_THREADS, when set, fixes the number of compression threads
+// (1: everything on one thread, as on a one-core machine).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench/BenchCommands.h"
 #include "zip/ZipArchiver.h"
@@ -33,6 +36,9 @@ int benchZip(const BenchArgs& args) {
     zip.SetCompressionLevel(clFastest);
     zip.SetCompressionMode(1);
     zip.SetFailurePrompt(&prompt);
+    if (const char* threads = std::getenv("ORV_ZIP_THREADS")) {
+      zip.SetCompressionThreads(static_cast<unsigned>(std::strtoul(threads, nullptr, 10)));
+    }
     zip.SetFileName(archive);
     zip.Open(fmCreate);
     zip.SetBaseDir(baseDir);

@@ -1,6 +1,7 @@
-// The archive session: opening, the search by mask, registration of found
-// files, the update transaction with its commit and roll back, and closing.
-// The writing of one entry is in ZipCompress.cpp.
+// The archive session: opening, the update transaction with its commit, the
+// failure protocol and the roll back, and closing. The search is in
+// ZipSearch.cpp, the registration of what it finds in ZipRegister.cpp and
+// the writing of one entry in ZipCompress.cpp.
 #include "zip/ZipArchiver.h"
 
 #include <algorithm>
@@ -10,66 +11,11 @@
 
 #include "platform/CodePages.h"
 #include "platform/Files.h"
+#include "zip/ZipDeflate.h"
 
 namespace {
 
-// Serialises the search and registration of all archivers in the process.
-std::mutex gAddLock;
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-bool hasDriveColon(const std::u16string& path) {
-  return path.size() >= 2 && path[1] == u':' &&
-         ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
-}
-
-// An absolute path: a drive path, or one from the file system root.
-bool isAbsolute(const std::u16string& path) { return hasDriveColon(path) || (!path.empty() && path[0] == u'/'); }
-
-bool hasWildcard(const std::u16string& mask) { return mask.find_first_of(u"*?") != std::u16string::npos; }
-
-bool hasSeparator(const std::u16string& path) { return path.find_first_of(u"/\\") != std::u16string::npos; }
-
-size_t lastSeparator(const std::u16string& path) { return path.find_last_of(u"/\\"); }
-
-std::u16string namePart(const std::u16string& path) {
-  const size_t at = lastSeparator(path);
-  return at == std::u16string::npos ? path : path.substr(at + 1);
-}
-
-std::u16string directoryPart(const std::u16string& path) {
-  const size_t at = lastSeparator(path);
-  return at == std::u16string::npos ? std::u16string() : path.substr(0, at);
-}
-
-std::u16string join(const std::u16string& directory, const std::u16string& name) {
-  if (directory.empty()) return name;
-  if (isSeparator(directory.back())) return directory + name;
-  return directory + u"/" + name;
-}
-
-std::u16string stripTrailingSeparator(std::u16string path) {
-  if (path.size() > 1 && isSeparator(path.back())) path.pop_back();
-  return path;
-}
-
 std::string utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
-
-// A mask resolved against a directory. Sets `relative` when the mask was a
-// plain relative one.
-std::u16string resolveMask(const std::u16string& mask, const std::u16string& directory, bool& relative) {
-  relative = false;
-  if (isAbsolute(mask)) return mask;
-  if (mask.size() >= 2 && isSeparator(mask[0]) && isSeparator(mask[1])) return mask;
-  if (mask.size() == 1 && isSeparator(mask[0])) return directory;
-  if (!mask.empty() && isSeparator(mask[0])) return join(directory, mask.substr(1));
-  if (mask.size() >= 2 && mask[0] == u'.' && isSeparator(mask[1])) return join(directory, mask.substr(2));
-  if (mask.find(u"..\\") != std::u16string::npos || mask.find(u"../") != std::u16string::npos) return mask;
-  relative = true;
-  return join(directory, mask);
-}
-
-std::u16string lowerDirectory(const std::u16string& path) { return LowerCaseText(directoryPart(path)); }
 
 }  // namespace
 
@@ -97,9 +43,10 @@ void TZipBaseArchiver::SetCompressionMode(int mode) {
 }
 
 std::u16string TZipBaseArchiver::resolve(const std::u16string& path) const {
-  const std::string base =
-      FResolutionDir.empty() ? FFiles->CurrentDirectory() : FullPath(utf8(FResolutionDir), FFiles->CurrentDirectory());
-  return Utf8ToUtf16(FullPath(utf8(path), base));
+  const ZipPathRules& rules = NativePathRules();
+  const std::u16string current = Utf8ToUtf16(FFiles->CurrentDirectory());
+  const std::u16string base = FResolutionDir.empty() ? current : zippath::FullPath(FResolutionDir, current, rules);
+  return zippath::FullPath(path, base, rules);
 }
 
 // ---- entries
@@ -135,8 +82,8 @@ int TZipBaseArchiver::IndexOf(const std::string& entryName) const { return Index
 // ---- Open and Close
 
 void TZipBaseArchiver::Open(uint16_t mode) {
-  const size_t at = FFileName.find_last_of(u"/\\:");
-  const std::u16string name = at == std::u16string::npos ? FFileName : FFileName.substr(at + 1);
+  std::u16string name = zippath::NamePart(FFileName, NativePathRules());
+  if (zippath::HasDriveColon(name, NativePathRules())) name.erase(0, 2);
   if (name.empty()) throw EZipException(10, componentName());
   if (mode != fmCreate) {
     // Reading an existing archive is not supported: only creation is.
@@ -176,17 +123,23 @@ void TZipBaseArchiver::Close() noexcept {
     FActive = false;
   }
   FUpdateDepth = 0;
-  if (FDirManager) FClosedDir = FDirManager->Dir;
+  if (FDirManager) FClosedDir = std::move(FDirManager->Dir);
   FStream.reset();
   FDirManager.reset();
   FStreamFileName.clear();
   FInputBuffer = {};
   FOutputBuffer = {};
+  FDeflater.reset();
 }
 
 // ---- the update transaction
 
 void TZipBaseArchiver::BeginUpdate() {
+  if (FUpdateDepth == 0 && !FActive) {
+    // An archive that exists cannot be read, so it is not opened for
+    // creation either: that would empty it.
+    Open(FFiles->Find(utf8(resolve(FFileName))) ? fmOpenReadWrite : fmCreate);
+  }
   if (!FActive) throw EZipException(13, componentName());
   if (FUpdateDepth == 0) {
     TZipDirArray& dir = FDirManager->Dir;
@@ -358,8 +311,7 @@ void TZipBaseArchiver::commit() {
         ++index;
       } else if (hasOldData) {
         // A replacement that failed keeps the entry's earlier data.
-        dir[index] = snapshot[index];
-        dir.Rename(index, snapshot[index].EntryName);
+        dir.Replace(index, snapshot[index]);
         copyKeptEntry(index, *savedTail, cutPoint);
         ++index;
       } else {
@@ -399,284 +351,21 @@ void TZipBaseArchiver::commit() {
   }
 }
 
-// ---- the search
-
-// One AddMatching run: the masks, the exclusions and the registration of
-// what the search finds. Runs under gAddLock.
-class ZipSearch {
- public:
-  ZipSearch(TZipBaseArchiver& archiver, uint32_t attributes, std::vector<std::u16string> exclusions)
-      : A(archiver), FAttributes(attributes), FExclusions(std::move(exclusions)) {}
-
-  void Search(const std::u16string& directory, const std::u16string& base, const std::u16string& mask,
-              bool recurse);
-
- private:
-  bool matchesMask(const std::u16string& path, std::u16string mask, bool isDirectory) const;
-  bool excluded(const std::u16string& path, bool isDirectory) const;
-  void checkAndRegister(std::u16string path, const FoundFile& found, const std::u16string& base);
-  int registerEntry(const std::u16string& path, const FoundFile& found, const std::u16string& base);
-  std::u16string storedName(const std::u16string& path, const std::u16string& base) const;
-  std::u16string relativeToResolution(const std::u16string& path) const;
-
-  TZipBaseArchiver& A;
-  uint32_t FAttributes;
-  std::vector<std::u16string> FExclusions;
-};
-
-void ZipSearch::Search(const std::u16string& directory, const std::u16string& base, const std::u16string& mask,
-                       bool recurse) {
-  bool relative = false;
-  const std::u16string resolved = resolveMask(mask, directory, relative);
-  if (resolved == mask && !hasWildcard(mask)) {
-    // A full path without wildcards: that one file or directory.
-    auto found = A.FFiles->Find(utf8(resolved));
-    if (found && (found->Attributes & ~FAttributes & (faHidden | faSysFile | faVolumeID | faDirectory)) == 0) {
-      checkAndRegister(resolved, *found, base);
-    }
-    return;
-  }
-
-  const std::u16string searchDirectory = directoryPart(resolved);
-  const std::u16string searchName = namePart(resolved);
-  const uint32_t fileAttributes = FAttributes & ~faDirectory;
-  for (const FoundFile& found : A.FFiles->List(utf8(searchDirectory), utf8(searchName))) {
-    const uint32_t attributes = found.Attributes;
-    if (attributes & ~fileAttributes & (faHidden | faSysFile | faVolumeID | faDirectory)) continue;
-    const bool accepted = (attributes & fileAttributes) != 0 ||
-                          (attributes == 0 && (fileAttributes & 0x27) == 0x27);
-    if (accepted) checkAndRegister(join(searchDirectory, Utf8ToUtf16(found.Name)), found, base);
-  }
-
-  if ((FAttributes & faDirectory) == 0 && !recurse) return;
-  for (const FoundFile& found : A.FFiles->List(utf8(searchDirectory), "*")) {
-    if ((found.Attributes & faDirectory) == 0) continue;
-    // Directory links are not followed: a link back up the tree would make
-    // the search endless.
-    if (found.SymbolicLink) continue;
-    const std::u16string path = join(searchDirectory, Utf8ToUtf16(found.Name));
-    if (excluded(path, true)) continue;
-    if ((FAttributes & faDirectory) != 0 &&
-        (MatchesWildcard(path, resolved) || MatchesWildcard(path + u".", resolved))) {
-      checkAndRegister(path, found, base);
-      Search(path, base, namePart(mask), true);
-      continue;
-    }
-    if (!recurse) continue;
-    if (!hasSeparator(mask)) {
-      Search(path, base, mask, true);
-    } else if (hasWildcard(mask)) {
-      Search(path, base, searchName, true);
-    }
-  }
-}
-
-std::u16string ZipSearch::relativeToResolution(const std::u16string& path) const {
-  const std::u16string root = A.resolve(u".");
-  const std::u16string lowerPath = LowerCaseText(path), lowerRoot = LowerCaseText(root);
-  if (lowerRoot == u"/") return path.substr(1);
-  if (lowerPath.size() > lowerRoot.size() && lowerPath.compare(0, lowerRoot.size(), lowerRoot) == 0 &&
-      isSeparator(path[lowerRoot.size()])) {
-    return path.substr(lowerRoot.size() + 1);
-  }
-  return path;
-}
-
-bool ZipSearch::matchesMask(const std::u16string& path, std::u16string mask, bool isDirectory) const {
-  if (mask == u"*.*") return true;
-  std::u16string subject = path;
-  if (isDirectory) {
-    subject = stripTrailingSeparator(subject);
-    mask = stripTrailingSeparator(mask);
-  }
-  bool relative = false;
-  const std::u16string resolved = resolveMask(mask, A.resolve(u"."), relative);
-  if (!relative) {
-    if (lowerDirectory(subject) != lowerDirectory(resolved)) {
-      const std::u16string maskDirectory = lowerDirectory(resolved);
-      const std::u16string pathDirectory = lowerDirectory(subject);
-      return namePart(resolved) == u"*.*" && pathDirectory.size() >= maskDirectory.size() &&
-             pathDirectory.compare(0, maskDirectory.size(), maskDirectory) == 0 &&
-             (pathDirectory.size() == maskDirectory.size() || isSeparator(pathDirectory[maskDirectory.size()]));
-    }
-    return MatchesWildcard(subject, resolved);
-  }
-  std::u16string candidate = relativeToResolution(subject);
-  if (!hasSeparator(mask)) candidate = namePart(candidate);
-  if (MatchesWildcard(candidate, namePart(resolved))) return true;
-  return MatchesWildcard(candidate, mask);
-}
-
-bool ZipSearch::excluded(const std::u16string& path, bool isDirectory) const {
-  for (const std::u16string& mask : FExclusions) {
-    if (matchesMask(path, mask, isDirectory)) return true;
-  }
-  return false;
-}
-
-void ZipSearch::checkAndRegister(std::u16string path, const FoundFile& found, const std::u16string& base) {
-  const bool isDirectory = (found.Attributes & faDirectory) != 0;
-  if (isDirectory && (path.empty() || !isSeparator(path.back()))) path += u"/";
-  if (excluded(path, isDirectory)) return;
-  // The archive never adds itself, whatever path leads to its file.
-  if (!isDirectory && A.FFiles->SameFile(utf8(path), utf8(A.FStreamFileName))) return;
-
-  const int index = registerEntry(path, found, base);
-  if (index < 0) return;
-  TDirItem& item = A.FDirManager->Dir[index];
-  if (!isDirectory) {
-    for (const std::u16string& mask : A.FNoCompressionMasks) {
-      if (matchesMask(path, mask, false)) {
-        item.EntryLevel = 0;
-        item.EntryMethod = kMethodStored;
-        item.Header.Method = kMethodStored;
-        break;
-      }
-    }
-  }
-  if (found.Size >= kAllOnes32 || A.FZip64Mode == zmAlways) {
-    item.NeedsZip64 = true;
-    item.Header.UncompressedSize = kAllOnes32;
-    item.Zip64Sizes.UncompressedSize = found.Size;
-  } else {
-    item.Header.UncompressedSize = static_cast<uint32_t>(found.Size);
-  }
-}
-
-std::u16string ZipSearch::storedName(const std::u16string& path, const std::u16string& base) const {
-  const std::u16string fullBase = A.resolve(base);
-  std::u16string fullPath = Utf8ToUtf16(FullPath(utf8(path), utf8(fullBase)));
-  fullPath = stripTrailingSeparator(fullPath);
-  if (fullPath.size() > 1 && fullPath.back() == u'.') fullPath.pop_back();
-
-  std::u16string name;
-  switch (A.FOptions.StorePath) {
-    case spNoPath:
-      name = namePart(fullPath);
-      break;
-    case spRelativePath: {
-      const std::u16string lowerBase = LowerCaseText(fullBase), lowerPath = LowerCaseText(fullPath);
-      if (lowerBase == u"/") {
-        name = fullPath;
-      } else if (lowerPath.size() > lowerBase.size() && lowerPath.compare(0, lowerBase.size(), lowerBase) == 0 &&
-                 isSeparator(fullPath[lowerBase.size()])) {
-        name = fullPath.substr(lowerBase.size() + 1);
-      } else {
-        name = fullPath;  // outside the base: the full path rather than "../" steps
-      }
-      break;
-    }
-    case spFullPath:
-    case spFullPathWithDrive:
-      name = fullPath;
-      break;
-  }
-  if (A.FOptions.StorePath != spFullPathWithDrive) {
-    if (hasDriveColon(name)) {
-      name = name.substr(2);
-    } else if (name.size() >= 2 && isSeparator(name[0]) && isSeparator(name[1])) {
-      const size_t serverEnd = name.find_first_of(u"/\\", 2);
-      name = serverEnd == std::u16string::npos ? std::u16string() : name.substr(serverEnd);
-    }
-    if (!name.empty() && isSeparator(name[0])) name = name.substr(1);
-  }
-  for (char16_t& c : name) {
-    if (c == u'\\') c = u'/';
-  }
-  return name;
-}
-
-int ZipSearch::registerEntry(const std::u16string& path, const FoundFile& found, const std::u16string& base) {
-  const bool isDirectory = (found.Attributes & faDirectory) != 0;
-  std::u16string name = storedName(path, base);
-  if (isDirectory && (name.empty() || name.back() != u'/')) name += u"/";
-
-  const std::string sourcePath = utf8(A.resolve(stripTrailingSeparator(path)));
-  DosDateTime when = CurrentDosDateTime();
-  if (!isDirectory) {
-    if (auto written = A.FFiles->LastWriteTime(sourcePath)) when = *written;
-  }
-
-  TZipDirArray& dir = A.FDirManager->Dir;
-  int index = dir.IndexOf(name);
-  uint8_t task = etAdd;
-  if (index >= 0) {
-    const TZipCentralHeader& old = dir[index].Header;
-    const uint32_t oldStamp = (uint32_t(old.Date) << 16) | old.Time;
-    const uint32_t newStamp = (uint32_t(when.Date) << 16) | when.Time;
-    switch (A.FOptions.OverwriteMode) {
-      case omAlways: break;
-      case omNever: return -1;
-      case omIfNewer: if (newStamp <= oldStamp) return -1; break;
-      case omIfOlder: if (newStamp >= oldStamp) return -1; break;
-    }
-    task = etReplace;
-  } else {
-    index = dir.Add(TDirItem{});
-  }
-
-  TDirItem item;
-  item.EntryName = name;
-  item.Pending = true;
-  item.EntryTask = task;
-  item.SourcePath = Utf8ToUtf16(sourcePath);
-  item.EntryLevel = isDirectory ? 0 : A.FCompressionMode;
-  item.EntryMethod = A.archiveMethod();
-  TZipCentralHeader& header = item.Header;
-  header.Method = item.EntryMethod;
-  header.VersionMadeBy = header.VersionNeeded = A.FOptions.OEMFileNames ? kVersionDefault : kVersionNoOemNames;
-  bool utf8Name = false;
-  header.NameLength = static_cast<uint16_t>(ZipNameBytes(name, A.FOptions.OEMFileNames, utf8Name).size());
-  header.Flags = utf8Name ? kFlagUtf8Name : 0;
-  header.Time = when.Time;
-  header.Date = when.Date;
-  header.ExternalAttributes = found.Attributes;
-  header.Crc32 = kAllOnes32;
-  if (isDirectory) {
-    item.EntryMethod = kMethodStored;
-    header.Method = kMethodStored;
-    header.Crc32 = 0;
-    header.Flags |= kFlagDirectory;
-  }
-  dir[index] = std::move(item);
-  dir.Rename(index, name);
-  return index;
-}
+// ---- adding files
 
 void TZipBaseArchiver::AddMatching(const std::u16string& mask, uint32_t attributes,
                                    const std::u16string& exclusionMask) {
   if (!FActive) throw EZipException(13, componentName());
   std::vector<std::u16string> exclusions;
   if (!exclusionMask.empty()) exclusions.push_back(exclusionMask);
-  const std::u16string archivePath = hasDriveColon(FFileName) ? FFileName : resolve(FFileName);
-  exclusions.push_back(archivePath);
-  if (FStreamFileName != archivePath) exclusions.push_back(FStreamFileName);
-
-  BeginUpdate();
-  try {
-    {
-      std::lock_guard<std::mutex> lock(gAddLock);
-      const std::u16string saved = FResolutionDir;
-      try {
-        FResolutionDir = resolve(FBaseDir);
-        ZipSearch search(*this, attributes, exclusions);
-        search.Search(FResolutionDir, FResolutionDir, mask, FOptions.Recurse);
-      } catch (...) {
-        FResolutionDir = saved;
-        throw;
-      }
-      FResolutionDir = saved;
-    }
-    EndUpdate();
-  } catch (...) {
-    // Entries registered but never written must not reach a directory that
-    // Close writes later.
-    if (FDirManager) FDirManager->Dir = FDirManager->Snapshot;
-    AbandonUpdate();
-    throw;
-  }
+  addMasks({mask}, attributes, exclusions);
 }
 
 void TZipBaseArchiver::AddMatching(const std::string& mask, uint32_t attributes, const std::string& exclusionMask) {
   AddMatching(Utf8ToUtf16(mask), attributes, Utf8ToUtf16(exclusionMask));
+}
+
+void TZipBaseArchiver::Add() {
+  if (!FActive) throw EZipException(13, componentName());
+  addMasks(FFileMasks, FOptions.SearchAttr, FExclusionMasks);
 }

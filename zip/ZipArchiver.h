@@ -23,36 +23,50 @@
 // returns normally, so look at the entries (FileCount, EntryName, IndexOf)
 // to learn what the archive holds. Without a prompt the answer is Abort.
 //
+// Names found on disk are names, never paths to re-read: the file stored is
+// exactly the one listed, under its path relative to BaseDir with "/" between
+// the folders (see ZipSearch.h, ZipPathRules.h).
+//
 // Threading: an instance belongs to the thread that calls it. Archivers on
 // different threads may run at once: the search and registration of files is
-// serialised by one process-wide lock, the compression is not.
+// serialised by one process-wide lock, the compression is not. An entry
+// larger than one block is compressed on worker threads that the call starts
+// and joins before it returns or raises (see SetCompressionThreads).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zip/ZipDirectory.h"
 #include "zip/ZipException.h"
+#include "zip/ZipPathRules.h"
 
 class FileSystem;
 class FileHandle;
+struct TZipFound;
+class ZipDeflateStream;
 
 // Open mode that creates the archive anew.
 constexpr uint16_t fmCreate = 0xFFFF;
+// Open mode of an existing archive (not supported: see Open).
+constexpr uint16_t fmOpenReadWrite = 0x0002;
 
 enum TZipCompressionLevel { clNone, clFastest, clNormal, clMax };
 enum TZip64Mode { zmDisabled, zmAuto, zmAlways };
-enum TZipStorePathMode { spNoPath, spRelativePath, spFullPath, spFullPathWithDrive };
-// What adding a name the archive already holds does (case is ignored).
-enum TZipOverwriteMode { omAlways, omNever, omIfNewer, omIfOlder };
+// What adding a name the archive already holds does (case is ignored):
+// ask (OnConfirmOverwrite, else the prompt's question), always replace, never
+// replace, replace when the file is newer or older than the entry (by their
+// DOS date and time).
+enum TZipOverwriteMode { omPrompt, omAlways, omNever, omIfNewer, omIfOlder };
 
 struct TZipOptions {
   TZipStorePathMode StorePath = spRelativePath;
   bool Recurse = true;  // search subdirectories of BaseDir too
   TZipOverwriteMode OverwriteMode = omAlways;
-  uint32_t SearchAttr = 10431;  // attribute mask: 0x28BF
+  uint32_t SearchAttr = 10431;  // attribute mask of Add(): 0x28BF
   bool FlushBuffers = true;     // sync the archive to disk after each commit
   bool OEMFileNames = true;     // names in code page 850 rather than Windows-1252
 };
@@ -60,15 +74,34 @@ struct TZipOptions {
 // The answer to a failed entry.
 enum class TZipFailureAnswer { Abort, Retry, Ignore };
 
-// Asked when one entry cannot be stored. The window shows a message box with
-// `text` and the buttons Abort, Retry and Ignore (Abort and Ignore only when
-// `retryAllowed` is false) and returns the button pressed. Called on the
-// archiver's thread, during AddMatching.
+// The answer to "Overwrite file ... with ...".
+enum class TZipOverwriteAnswer { Yes, No, NoToAll, YesToAll };
+
+// The archiver's questions to the user. Called on the archiver's thread,
+// during AddMatching and Add.
 class TZipFailurePrompt {
  public:
   virtual ~TZipFailurePrompt() = default;
+  // Asked when one entry cannot be stored. The window shows a message box with
+  // `text` and the buttons Abort, Retry and Ignore (Abort and Ignore only when
+  // `retryAllowed` is false) and returns the button pressed.
   virtual TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) = 0;
+  // Asked under omPrompt, without an OnConfirmOverwrite handler, when a found
+  // file's name is already an entry: `text` with the buttons Yes, No, No to
+  // all and Yes to all. A prompt that cannot ask keeps the entry (No).
+  virtual TZipOverwriteAnswer AskOverwrite(const std::string& text) {
+    (void)text;
+    return TZipOverwriteAnswer::No;
+  }
 };
+
+class TZipBaseArchiver;
+
+// Raised under omPrompt when a found file's name is already an entry:
+// `SourceFileName` is the found file, `EntryName` the entry it would replace;
+// `Confirm` (preset true) replaces it.
+using TZipConfirmOverwriteEvent = std::function<void(TZipBaseArchiver* Sender, const std::u16string& SourceFileName,
+                                                     const std::u16string& EntryName, bool& Confirm)>;
 
 class TZipBaseArchiver {
  public:
@@ -99,6 +132,9 @@ class TZipBaseArchiver {
 
   TZipOptions& Options() { return FOptions; }
 
+  // The masks of Add(): files matching a file mask and no exclusion mask.
+  std::vector<std::u16string>& FileMasks() { return FFileMasks; }
+  std::vector<std::u16string>& ExclusionMasks() { return FExclusionMasks; }
   // Files matching one of these masks are stored without compression.
   std::vector<std::u16string>& NoCompressionMasks() { return FNoCompressionMasks; }
 
@@ -110,12 +146,25 @@ class TZipBaseArchiver {
   // RAISES EZipException 5 for a mode above 9; the setting then stays.
   void SetCompressionMode(int mode);
 
+  // Threads that compress the 512 KiB blocks of an entry larger than one
+  // block: 0 (the default) means one per core. With more than one, each block
+  // is deflated on its own, primed with the 32 KiB before it, at most two
+  // blocks per thread in flight; the archive stays valid for every reader
+  // and its data the same, its compressed bytes differ slightly. With 1, or
+  // on a machine with one core, everything is compressed on the calling
+  // thread as one stream.
+  unsigned CompressionThreads() const { return FCompressionThreads; }
+  void SetCompressionThreads(unsigned threads) { FCompressionThreads = threads; }
+
   TZip64Mode Zip64Mode() const { return FZip64Mode; }
   void SetZip64Mode(TZip64Mode mode) { FZip64Mode = mode; }
 
-  // The Abort / Retry / Ignore question; nullptr (the default) answers Abort.
-  // The prompt must outlive its use by the archiver.
+  // The Abort / Retry / Ignore question and the overwrite question; nullptr
+  // (the default) answers Abort and No. The prompt must outlive its use by
+  // the archiver.
   void SetFailurePrompt(TZipFailurePrompt* prompt) { FFailurePrompt = prompt; }
+
+  TZipConfirmOverwriteEvent OnConfirmOverwrite;
 
   // The file layer (tests put a fault-injecting wrapper here); the system's
   // by default. Must outlive the archiver and not change while it is open.
@@ -148,6 +197,12 @@ class TZipBaseArchiver {
                    const std::u16string& exclusionMask = std::u16string());
   void AddMatching(const std::string& mask, uint32_t attributes = 10431, const std::string& exclusionMask = "");
 
+  // AddMatching for every mask of FileMasks() in one update, with the
+  // attribute mask Options().SearchAttr, leaving out what matches a mask of
+  // ExclusionMasks(). Nothing to do without file masks. Same REQUIRES and
+  // RAISES as AddMatching.
+  void Add();
+
   // Writes an update still pending (ignoring errors), makes sure a created
   // archive holds at least its end record, and closes the file. Never raises;
   // does nothing when closed. The entry list stays readable until the next Open.
@@ -155,6 +210,9 @@ class TZipBaseArchiver {
 
   // Brackets changes; the outermost EndUpdate writes them (the commit), with
   // the failure protocol for each entry and a roll back when the commit raises.
+  // BeginUpdate opens a closed archive first: one that does not exist yet is
+  // created; an existing one cannot be read, so that raises EZipException 44
+  // and leaves the file alone. RAISES as Open.
   void BeginUpdate();
   void EndUpdate();
   void AbandonUpdate();  // drops the update without writing
@@ -173,17 +231,27 @@ class TZipBaseArchiver {
   // Returns false when cancelled. RAISES EZipException 61, 33, 43, 41, 34, 65
   // (the failure protocol's cases) and ECompressionError.
   bool StoreEntry(int index);
-  // Compresses (or copies) `source` to the archive in blocks; fills the
-  // entry's CRC and sizes. Returns false when cancelled.
-  bool CompressEntry(FileHandle& source, TDirItem& entry);
+  // Compresses (or copies) `source`, of `size` bytes, to the archive in
+  // blocks; fills the entry's CRC and sizes. Returns false when cancelled.
+  bool CompressEntry(FileHandle& source, uint64_t size, TDirItem& entry);
   // Writes a data block; RAISES EZipException 65 when it falls short.
   bool WriteData(const void* buffer, size_t count);
 
  private:
-  friend class ZipSearch;
+  class Registration;
 
-  struct UpdateState;
+  void addMasks(const std::vector<std::u16string>& masks, uint32_t attributes,
+                const std::vector<std::u16string>& exclusions);
+  void registerFound(const TZipFound& found);
+  int registerEntry(const TZipFound& found);
+  bool confirmOverwrite(const TDirItem& entry, const std::u16string& sourcePath);
   void commit();
+  ZipDeflateStream& deflater(int level);
+  unsigned compressionThreads() const;
+  bool compressInParallel(FileHandle& source, uint64_t size, TDirItem& entry, unsigned threads);
+  bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, std::string& record);
+  void finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size, uint64_t bytesWritten, uint32_t crc);
+  void writeFinalLocalHeader(const TZipCentralHeader& header, std::string& record) const;
   void rollBack(uint64_t cutPoint, FileHandle* savedTail);
   int failureProtocol(const TDirItem& item, const EZipException& error);
   void copyKeptEntry(int index, FileHandle& savedTail, uint64_t savedStart);
@@ -194,10 +262,11 @@ class TZipBaseArchiver {
   std::string FName;
   std::u16string FFileName, FBaseDir, FTempDir;
   TZipOptions FOptions;
-  std::vector<std::u16string> FNoCompressionMasks;
+  std::vector<std::u16string> FFileMasks, FExclusionMasks, FNoCompressionMasks;
   TZipCompressionLevel FCompressionLevel = clFastest;
   uint8_t FCompressionMode = 1;
   TZip64Mode FZip64Mode = zmAuto;
+  unsigned FCompressionThreads = 0;
   TZipFailurePrompt* FFailurePrompt = nullptr;
   FileSystem* FFiles;
 
@@ -211,6 +280,7 @@ class TZipBaseArchiver {
   std::unique_ptr<TZipDirManager> FDirManager;
   TZipDirArray FClosedDir;  // the entries of the last archive closed
   std::vector<unsigned char> FInputBuffer, FOutputBuffer;
+  std::unique_ptr<ZipDeflateStream> FDeflater;
 };
 
 // The archiver the program owns: refuses entries that would need Zip64 fields.

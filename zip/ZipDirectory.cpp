@@ -19,11 +19,23 @@ void TZipHashedStringList::rebuild() {
   FItems.clear();
   FItems.reserve(FNames.size());
   for (size_t i = 0; i < FNames.size(); ++i) {
-    const size_t bucket = hash(FNames[i]) % bucketCount;
-    FItems.push_back({static_cast<int>(i), FBuckets[bucket]});
-    FBuckets[bucket] = static_cast<int>(FItems.size() - 1);
+    FItems.push_back({static_cast<int>(i), -1});
+    link(static_cast<int>(i));
   }
   FValid = true;
+}
+
+void TZipHashedStringList::link(int index) {
+  const size_t bucket = hash(FNames[static_cast<size_t>(index)]) % FBuckets.size();
+  FItems[static_cast<size_t>(index)].Next = FBuckets[bucket];
+  FBuckets[bucket] = index;
+}
+
+void TZipHashedStringList::unlink(int index) {
+  const size_t bucket = hash(FNames[static_cast<size_t>(index)]) % FBuckets.size();
+  int* at = &FBuckets[bucket];
+  while (*at >= 0 && *at != index) at = &FItems[static_cast<size_t>(*at)].Next;
+  if (*at == index) *at = FItems[static_cast<size_t>(index)].Next;
 }
 
 void TZipHashedStringList::Add(const std::u16string& name) {
@@ -33,9 +45,8 @@ void TZipHashedStringList::Add(const std::u16string& name) {
     FValid = false;
     return;
   }
-  const size_t bucket = hash(FNames.back()) % FBuckets.size();
-  FItems.push_back({static_cast<int>(FNames.size() - 1), FBuckets[bucket]});
-  FBuckets[bucket] = static_cast<int>(FItems.size() - 1);
+  FItems.push_back({static_cast<int>(FNames.size() - 1), -1});
+  link(static_cast<int>(FNames.size() - 1));
 }
 
 void TZipHashedStringList::Delete(int index) {
@@ -44,8 +55,11 @@ void TZipHashedStringList::Delete(int index) {
 }
 
 void TZipHashedStringList::Set(int index, const std::u16string& name) {
-  FNames[static_cast<size_t>(index)] = LowerCaseText(name);
-  FValid = false;
+  std::u16string key = LowerCaseText(name);
+  if (FNames[static_cast<size_t>(index)] == key) return;
+  if (FValid) unlink(index);
+  FNames[static_cast<size_t>(index)] = std::move(key);
+  if (FValid) link(index);
 }
 
 void TZipHashedStringList::Clear() {
@@ -97,6 +111,11 @@ void TZipDirArray::Delete(int index) {
 void TZipDirArray::Rename(int index, const std::u16string& name) {
   FItems[static_cast<size_t>(index)].EntryName = name;
   FIndex.Set(index, name);
+}
+
+void TZipDirArray::Replace(int index, TDirItem item) {
+  FIndex.Set(index, item.EntryName);
+  FItems[static_cast<size_t>(index)] = std::move(item);
 }
 
 void TZipDirArray::Clear() {

@@ -16,12 +16,13 @@ class FileHandle;
 // Names, lower-cased, with a bucket table for lookups. The hash takes each
 // UTF-16 unit c as h := rotl(h, 2) xor c; the table is built on the first
 // lookup with max(count, 1000) buckets and dropped when the names outgrow five
-// per bucket or one is removed.
+// per bucket or one is removed. Adding and renaming update the table in place,
+// so registering n names costs O(n).
 class TZipHashedStringList {
  public:
   void Add(const std::u16string& name);  // appends; its index is the old Count()
   void Delete(int index);                // later indices move down by one
-  void Set(int index, const std::u16string& name);
+  void Set(int index, const std::u16string& name);  // in place
   void Clear();
   int IndexOf(const std::u16string& name);  // -1 when absent
   int Count() const { return static_cast<int>(FNames.size()); }
@@ -33,10 +34,12 @@ class TZipHashedStringList {
   };
   static uint32_t hash(const std::u16string& lowerName);
   void rebuild();
+  void link(int index);
+  void unlink(int index);
 
   std::vector<std::u16string> FNames;  // lower-cased
   std::vector<int> FBuckets;           // first item per bucket, -1 for none
-  std::vector<THashItem> FItems;
+  std::vector<THashItem> FItems;  // item i holds index i
   bool FValid = false;
 };
 
@@ -50,12 +53,16 @@ class TZipDirArray {
   int Add(TDirItem item);  // returns the new index
   void Delete(int index);
   void Rename(int index, const std::u16string& name);
+  // Puts `item` in place of the record at `index`, its name into the index.
+  void Replace(int index, TDirItem item);
   int IndexOf(const std::u16string& name) { return FIndex.IndexOf(name); }  // case-free
   void Clear();
 
   TZipDirArray() = default;
   TZipDirArray(const TZipDirArray& other);
   TZipDirArray& operator=(const TZipDirArray& other);
+  TZipDirArray(TZipDirArray&&) = default;
+  TZipDirArray& operator=(TZipDirArray&&) = default;
 
  private:
   void grow();

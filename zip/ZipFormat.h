@@ -96,7 +96,8 @@ struct TDirItem {
   bool OwnsSource = false;
   uint64_t SourceStart = 0;
   uint8_t SpareFlag = 0;
-  std::u16string SourcePath;  // full path of the file that supplies the data
+  std::u16string SourcePath;  // full path of the file that supplies the data, as text
+  std::string SourceDiskPath;  // the same path as the file system knows it, byte for byte
   uint16_t EntryMethod = kMethodDeflated;
   uint8_t EntryLevel = 1;
   uint8_t EntryTask = etAdd;

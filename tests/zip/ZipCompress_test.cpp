@@ -1,5 +1,5 @@
-// The compression stream: block boundaries, flushes, framing, stored
-// entries, and the size limit of entries without Zip64 fields. The expected
+// The compression stream on one thread: block boundaries, flushes, framing,
+// stored entries, and the size limit of entries without Zip64 fields. The expected
 // entry data is built here with zlib's framed stream, cut as the format
 // requires, so the writer's raw stream must match it byte for byte.
 #include <gtest/gtest.h>
@@ -58,6 +58,7 @@ TEST_P(Blocks, EntryDataIsTheCutDeflateStream) {
   const fs::path archive = base / "Archive" / "x.zip";
 
   TZipArchiver zip;
+  zip.SetCompressionThreads(1);  // one stream on one thread, as on a one-core machine
   zip.SetFileName(archive.string());
   zip.SetCompressionMode(c.mode);
   if (c.noCompressionMask) zip.NoCompressionMasks().push_back(u"*.gbk");

@@ -337,4 +337,77 @@ TEST_F(ZipFailures, SearchFailingHalfwayLeavesNoHalfRegisteredEntries) {
   EXPECT_EQ(fs::file_size(archive()), 22u) << "Close wrote entries that have no data";
 }
 
+// The failure protocol while a large entry is compressed on several threads:
+// the outcomes are those of one thread, and no worker is left running.
+size_t runningThreads() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+enum class ParallelFault { SourceShrinks, DiskFills };
+
+struct ParallelFailureCase {
+  const char* name;
+  ParallelFault fault;
+  TZipFailureAnswer answer;
+  bool freeSpaceOnAsk;
+  std::vector<std::string> expectedNames;  // empty with `raises`: rolled back
+  bool raises;
+};
+
+void PrintTo(const ParallelFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ParallelFailures : public ZipFailures, public ::testing::WithParamInterface<ParallelFailureCase> {};
+
+TEST_P(ParallelFailures, BehaveAsOnOneThread) {
+  const ParallelFailureCase& c = GetParam();
+  writeFile(first, textBytes(6 * 524288 + 1000));  // several blocks in flight at once
+  zip.SetCompressionThreads(2);
+  if (c.fault == ParallelFault::SourceShrinks) {
+    files.shrinkAfterFirstRead = first.string();
+    files.shrinkTo = 600000;  // the second block comes up short
+  } else {
+    *files.archiveLimit = 200000;  // fills while the first entry's blocks are written
+  }
+  prompt.answers = {c.answer};
+  if (c.freeSpaceOnAsk) prompt.onAsk = [&] { files.archiveLimit->reset(); };
+  const size_t before = runningThreads();
+  zip.SetName("zKomprimering");
+  zip.SetFileName(archive().string());
+  zip.Open(fmCreate);
+  zip.SetBaseDir(base.string());
+  if (c.raises) {
+    EXPECT_THROW(zip.AddMatching(std::string("Orvella_240517.gbk")), ECompressionError);
+    EXPECT_TRUE(prompt.texts.empty());
+  } else {
+    zip.AddMatching(std::string("Orvella_240517.gbk"));
+    ASSERT_EQ(prompt.texts.size(), 1u);
+    EXPECT_EQ(prompt.texts[0], "Disk is full. There is not enough free space on disk. - Native error: 00065" + kSuffix);
+  }
+  EXPECT_EQ(runningThreads(), before) << "a compression thread outlived the call";
+  zip.Close();
+  files.archiveLimit->reset();
+  if (c.expectedNames.empty()) {
+    EXPECT_EQ(fs::file_size(archive()), 22u) << "rolled back to an archive without entries";
+    return;
+  }
+  std::map<std::string, std::string> expected;
+  for (const std::string& name : c.expectedNames) expected[name] = readFile(base / name);
+  EXPECT_EQ(digest(soundEntries()), digest(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParallelFailures,
+    ::testing::Values(
+        ParallelFailureCase{"sourceShrinksPartWay", ParallelFault::SourceShrinks, TZipFailureAnswer::Abort, false,
+                            {}, true},
+        ParallelFailureCase{"diskFullRetry", ParallelFault::DiskFills, TZipFailureAnswer::Retry, true,
+                            {"Orvella_240517.gbk", "kopia/Orvella_240517.gbk"}, false},
+        ParallelFailureCase{"diskFullIgnore", ParallelFault::DiskFills, TZipFailureAnswer::Ignore, false,
+                            {"kopia/Orvella_240517.gbk"}, false},
+        ParallelFailureCase{"diskFullAbort", ParallelFault::DiskFills, TZipFailureAnswer::Abort, false, {},
+                            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

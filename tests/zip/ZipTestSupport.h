@@ -208,7 +208,7 @@ inline void expectHeadersAgree(const ParsedEntry& e) {
 }
 
 // A prompt that records the questions and gives scripted answers (Abort
-// when the script runs out).
+// and No when the script runs out).
 class ScriptedPrompt : public TZipFailurePrompt {
  public:
   std::deque<TZipFailureAnswer> answers;
@@ -222,6 +222,17 @@ class ScriptedPrompt : public TZipFailurePrompt {
     if (answers.empty()) return TZipFailureAnswer::Abort;
     const TZipFailureAnswer answer = answers.front();
     answers.pop_front();
+    return answer;
+  }
+
+  // The overwrite question: answered from its own script (No when it runs out).
+  std::deque<TZipOverwriteAnswer> overwriteAnswers;
+  std::vector<std::string> overwriteTexts;
+  TZipOverwriteAnswer AskOverwrite(const std::string& text) override {
+    overwriteTexts.push_back(text);
+    if (overwriteAnswers.empty()) return TZipOverwriteAnswer::No;
+    const TZipOverwriteAnswer answer = overwriteAnswers.front();
+    overwriteAnswers.pop_front();
     return answer;
   }
 };

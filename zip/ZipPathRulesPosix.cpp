@@ -1,0 +1,5 @@
+// On POSIX systems only "/" separates folders; "\", ":" and a trailing "."
+// are characters of a name.
+#include "zip/ZipPathRules.h"
+
+const ZipPathRules& NativePathRules() { return kPosixPathRules; }
