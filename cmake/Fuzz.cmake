@@ -53,7 +53,9 @@ function(orv_add_fuzzer name)
   set(corpus ${fuzz_dir}/corpus/${name})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/work/${name})
   set(artifacts ${CMAKE_CURRENT_BINARY_DIR}/artifacts/${name})
-  set(options -timeout=${ORV_FUZZ_INPUT_TIMEOUT} -rss_limit_mb=${ORV_FUZZ_RSS_LIMIT_MB})
+  # Quiet: no line per new input, so that a failing run shows its finding, not
+  # thousands of progress lines.
+  set(options -verbosity=0 -timeout=${ORV_FUZZ_INPUT_TIMEOUT} -rss_limit_mb=${ORV_FUZZ_RSS_LIMIT_MB})
   if(EXISTS ${fuzz_dir}/${name}.dict)
     list(APPEND options -dict=${fuzz_dir}/${name}.dict)
   endif()
