@@ -18,11 +18,52 @@ TMessagePresenter& presenter() {
   return current;
 }
 
-void showQtBox(TMessageIcon icon, const std::string& title, const std::string& text) {
-  QMessageBox box(icon == TMessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                  QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
+QMessageBox::Icon qtIcon(TMessageIcon icon) {
+  switch (icon) {
+    case TMessageIcon::Stop:
+      return QMessageBox::Critical;
+    case TMessageIcon::Question:
+      return QMessageBox::Question;
+    case TMessageIcon::Information:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
+QMessageBox::StandardButton qtButton(TMessageButton button) {
+  switch (button) {
+    case TMessageButton::Abort:
+      return QMessageBox::Abort;
+    case TMessageButton::Retry:
+      return QMessageBox::Retry;
+    case TMessageButton::Ignore:
+      return QMessageBox::Ignore;
+    case TMessageButton::Yes:
+      return QMessageBox::Yes;
+    case TMessageButton::No:
+      return QMessageBox::No;
+    case TMessageButton::NoToAll:
+      return QMessageBox::NoToAll;
+    case TMessageButton::YesToAll:
+      return QMessageBox::YesToAll;
+    case TMessageButton::Ok:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
+TMessageButton showQtBox(TMessageIcon icon, const std::string& title, const std::string& text,
+                         const TMessageButtons& buttons) {
+  // Qt draws a carriage return as nothing at all; the program's texts break
+  // their lines with it.
+  QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(BoxLines(text)),
+                  QMessageBox::NoButton, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  for (TMessageButton button : buttons) box.addButton(qtButton(button));
   box.exec();
+  for (TMessageButton button : buttons)
+    if (box.clickedButton() == box.button(qtButton(button))) return button;
+  return buttons.back();
 }
 
 std::string messageOf(const std::exception& error) {
@@ -41,10 +82,25 @@ std::string classNameOf(const std::exception& error) {
 
 void SetMessagePresenter(TMessagePresenter newPresenter) { presenter() = std::move(newPresenter); }
 
-void ShowMessageBox(TMessageIcon icon, const std::string& title, const std::string& text) {
+std::string BoxLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  return lines;
+}
+
+TMessageButton ShowMessageBox(TMessageIcon icon, const std::string& title, const std::string& text,
+                              const TMessageButtons& buttons) {
+  const TMessageButtons offered = buttons.empty() ? TMessageButtons{TMessageButton::Ok} : buttons;
   TMessageCursor cursor;
-  if (presenter()) presenter()(icon, title, text);
-  else showQtBox(icon, title, text);
+  if (presenter()) return presenter()(icon, title, text, offered);
+  return showQtBox(icon, title, text, offered);
 }
 
 void ShowInformation(const std::string& text) { ShowMessageBox(TMessageIcon::Information, kApplicationTitle, text); }

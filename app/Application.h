@@ -12,23 +12,37 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The caption of the message boxes (the window's own title bar has none).
 inline constexpr const char* kApplicationTitle = "Orvella Uppgradering";
 
-enum class TMessageIcon { Information, Stop };
+enum class TMessageIcon { Information, Stop, Question };
 
-// Shows a modal message box; replaced by tests.
-using TMessagePresenter = std::function<void(TMessageIcon icon, const std::string& title, const std::string& text)>;
+// The buttons a box may offer; the presenter returns the one pressed.
+enum class TMessageButton { Ok, Abort, Retry, Ignore, Yes, No, NoToAll, YesToAll };
+using TMessageButtons = std::vector<TMessageButton>;
+
+// Shows a modal message box offering `buttons` (in this order) and returns
+// the button pressed; closing a box without a button counts as its last
+// button. Replaced by tests.
+using TMessagePresenter = std::function<TMessageButton(TMessageIcon icon, const std::string& title,
+                                                       const std::string& text, const TMessageButtons& buttons)>;
 
 // Installs `presenter` for every message box from now on; an empty one
 // brings back the real boxes.
 void SetMessagePresenter(TMessagePresenter presenter);
 
-// A modal message with the program's title; the cursor is the default one
-// while it is open (see controls/ScreenCursor.h).
-void ShowMessageBox(TMessageIcon icon, const std::string& title, const std::string& text);
+// A modal message; the cursor is the default one while it is open (see
+// controls/ScreenCursor.h). A lone carriage return in `text` starts a new
+// line, as a line feed does.
+TMessageButton ShowMessageBox(TMessageIcon icon, const std::string& title, const std::string& text,
+                              const TMessageButtons& buttons = {TMessageButton::Ok});
+// An information message with an OK button and the program's title.
 void ShowInformation(const std::string& text);
+
+// The text as a box shows it: "\r\n" and a lone "\r" become "\n".
+std::string BoxLines(const std::string& text);
 
 // The general error handler: the error's text in a box with a stop icon and
 // the program's title, with a full stop added when the text's last character

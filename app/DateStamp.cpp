@@ -1,5 +1,6 @@
 #include "app/DateStamp.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -20,6 +21,16 @@ std::string DateStampOf(const QString& dateText) {
   for (int place : {3, 6, 9}) stamp += dateText.mid(place - 1, 2);
   return stamp.toStdString();
 }
+
+std::string DateStampFor(const QDate& date, const QString& shortFormat) {
+  const std::string stamp = DateStampOf(date.toString(shortFormat));
+  const bool sixDigits =
+      stamp.size() == 6 && std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (sixDigits) return stamp;
+  return date.toString(QStringLiteral("yyMMdd")).toStdString();
+}
+
+std::string TodaysDateStamp() { return DateStampFor(QDate::currentDate(), UserShortDateFormat()); }
 
 QString ShortDateFormat(const QLocale& locale) {
   if (locale.language() == QLocale::C) return QStringLiteral("yyyy-MM-dd");

@@ -30,17 +30,3 @@ TDatabaseLocation SplitDatabaseLocation(const std::string& location);
 // ERegistryException "Invalid data type for 'SokvagDatabas'" for a value
 // that is not a string, and when the store cannot be read.
 TDatabaseLocation ReadDatabaseLocation();
-
-// The FTP server field: a host, or "host:port". The port is the one of every
-// connection of the program; a bare host uses 21.
-struct TFtpServerAddress {
-  std::string Host;
-  int Port = 21;
-};
-
-inline constexpr int kDefaultFtpPort = 21;
-
-// Splits the trimmed text of the FTP server field at its last ":". Raises
-// EConvertError when the port is no integer ("'<text>' is not a valid integer
-// value") or lies outside 1..65535 ("'<text>' is not a valid port number").
-TFtpServerAddress ParseFtpServer(const std::string& fieldText);

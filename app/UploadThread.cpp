@@ -3,12 +3,6 @@
 #include "app/WorkingValues.h"
 #include "ftp/NetFTP.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
-#include <thread>
-
 namespace {
 
 const char kFtpUser[] = "286542-gbmvtq";
@@ -17,42 +11,17 @@ const char kArchiveFolder[] = "Archive/";
 
 }  // namespace
 
-TCallbackThread::TCallbackThread(bool createSuspended, TCallbackEvent callback)
-    : FCreateSuspended(createSuspended), FCallback(std::move(callback)) {}
-
-TCallbackThread::~TCallbackThread() = default;
-
-void TCallbackThread::Resume() {
-  if (FStarted) return;
-  FStarted = true;
-  std::thread([this] {
-    try {
-      Execute();
-    } catch (...) {
-    }
-    delete this;
-  }).detach();
-}
-
-void TCallbackThread::Report(const std::string& text, int code) {
-  FText = text;
-  FCode = code;
-  auto step = [this] {
-    if (FCallback) FCallback(FText, FCode);
-  };
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application || QThread::currentThread() == application->thread())
-    step();
-  else
-    QMetaObject::invokeMethod(application, step, Qt::BlockingQueuedConnection);
-}
-
 TUploadThread::TUploadThread(const std::string& fileName, TCallbackEvent callback)
     : TCallbackThread(false, std::move(callback)), FFileName(fileName), FFtp(std::make_unique<TNetFTP>()) {
   if (!FCreateSuspended) Resume();
 }
 
-TUploadThread::~TUploadThread() = default;
+TUploadThread::~TUploadThread() {
+  // The body uses FFtp: it must have ended before the members go.
+  Stop();
+}
+
+void TUploadThread::BreakOff() { FFtp->BreakOff(); }
 
 void TUploadThread::Execute() {
   int code = kUploadFailed;
@@ -71,7 +40,10 @@ void TUploadThread::Execute() {
       // STOR, not APPE: a second upload on the same day must replace the
       // archive, not be glued onto its end.
       if (UploadOk) FFtp->UploadFile(BackupDirectory + kArchiveFolder + ArchiveFileName, FFileName, false);
-      // UploadFile returns only after the server accepted the closing reply.
+      // Success is decided by the server's closing reply, which UploadFile
+      // reads before it returns, not by the end of the data transfer: a
+      // transfer that breaks off, or an archive the server refuses at its
+      // end, is no upload. So no end-of-transfer handler reports here.
       if (UploadOk) code = kUploadSucceeded;
     }
   } catch (...) {

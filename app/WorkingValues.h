@@ -4,8 +4,9 @@
 //
 // Threading: written on the main thread, except UploadOk, which the upload
 // worker also writes. The worker reads BackupDirectory, ArchiveFileName,
-// UploadHost, UploadPort and UploadDirectory, which the main thread writes before the
-// worker is created and not again while it runs.
+// UploadHost, UploadPort and UploadDirectory, which the main thread writes
+// before the worker is created and not again until the window has destroyed
+// (joined) that worker.
 #pragma once
 
 #include <string>

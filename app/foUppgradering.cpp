@@ -1,8 +1,11 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/BackupReader.h"
 #include "app/DateStamp.h"
+#include "app/FtpServerField.h"
 #include "app/Settings.h"
+#include "app/UploadThread.h"
 #include "app/WorkingValues.h"
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
@@ -219,9 +222,18 @@ TfmUppgradering::TfmUppgradering(QWidget* parent) : QWidget(parent) {
 }
 
 TfmUppgradering::~TfmUppgradering() {
+  StopWorkers();
   DestroyBackupService();
   DestroyArchiver();
   delete netFTP1;
+}
+
+void TfmUppgradering::StopWorkers() {
+  // Both are asked first, so that their ends overlap.
+  if (FUpload) FUpload->Terminate();
+  if (FBackupReader) FBackupReader->Terminate();
+  FUpload.reset();
+  FBackupReader.reset();
 }
 
 void TfmUppgradering::CreateEngines() {
@@ -458,7 +470,7 @@ void TfmUppgradering::edSokvagBackupDblClick() { UnlockField(edSokvagBackup); }
 
 void TfmUppgradering::SetStatusLamp(TColorValue color) { shStatus->setColor(color); }
 
-std::string TfmUppgradering::DateStamp() const { return DateStampOf(ShortDateText(QDate::currentDate())); }
+std::string TfmUppgradering::DateStamp() const { return TodaysDateStamp(); }
 
 // ---- settings --------------------------------------------------------------
 
@@ -537,14 +549,24 @@ void takePermissions(const std::string& file, const std::string& target) {
 
 }  // namespace
 
-void TfmUppgradering::FetchFromFtp() {
-  if (CurrentFtpFile == kProgramFile) {
-    const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
+// Without a program file there is nothing to keep and the upgrade goes on.
+// A copy that cannot be made raises before anything is downloaded: the copy
+// is all that keeps the previous program once the download has replaced it.
+void TfmUppgradering::MakeDatedCopy() {
+  const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
+  std::error_code error;
+  if (!std::filesystem::exists(kProgramFile, error)) return;
+  if (std::filesystem::remove(datedName, error); !error) {
+    // Copying refuses to overwrite.
+    if (std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, error)) return;
     std::error_code ignored;
     std::filesystem::remove(datedName, ignored);
-    // Copying refuses to overwrite; without a program file there is no copy.
-    std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, ignored);
   }
+  throw EFCreateError("Cannot create file \"" + datedName + "\". " + MakeOSError(error.value()).Message());
+}
+
+void TfmUppgradering::FetchFromFtp() {
+  if (CurrentFtpFile == kProgramFile) MakeDatedCopy();
   const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
   netFTP1->Host = server.Host;
   netFTP1->Port = server.Port;
@@ -561,6 +583,10 @@ void TfmUppgradering::FetchFromFtp() {
   std::string partial;
   try {
     partial = reserveFileBeside(CurrentFtpFile);
+    // The download's success is decided by the server's closing reply,
+    // which DownloadFile reads before it returns, not by the end of the data
+    // transfer: a transfer that broke off is no upgrade. So netFTP1 has no
+    // end-of-transfer handler, and the session is closed after the reply.
     netFTP1->DownloadFile(remotePath, partial, true);
     takePermissions(partial, CurrentFtpFile);
     if (std::rename(partial.c_str(), CurrentFtpFile.c_str()) != 0) throw MakeOSError(errno);

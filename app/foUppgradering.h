@@ -9,11 +9,12 @@
 // Every handler runs through the general error handler: an error it does not
 // catch is shown in a stop box and the program goes on.
 //
-// Threading: main thread only. The upload worker reaches the window only
-// through its synchronous callback; the thread that reads the backup
-// service's output hands its verdict over by a queued call and is joined
-// before dbBackup is freed (closing the window during a backup waits for the
-// server to finish it).
+// Threading: main thread only. The window owns its two workers, the upload
+// of a transmission and the reader of a backup's output; each reaches the
+// window only through its callback on the main thread. Destroying the
+// window stops both promptly: a running upload is broken off, the backup's
+// reading ends and the service is detached (the server finishes the backup
+// on its own), and both are joined before the engines are freed.
 #pragma once
 
 #include "controls/Controls.h"
@@ -22,12 +23,12 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 class TNetFTP;
+class TBackupReader;
+class TUploadThread;
 class TDbBackupService;
 class TZipArchiver;
 
@@ -119,6 +120,8 @@ class TfmUppgradering : public QWidget {
  private:
   void CreateControls();
   void CreateEngines();
+  // Asks both workers to stop at once, then joins them.
+  void StopWorkers();
   void BindEvents();
 
   // Event handlers.
@@ -151,7 +154,7 @@ class TfmUppgradering : public QWidget {
   void BeginDatabaseOperation(TTextField* progressField, const char* progressText);
   void EndDatabaseOperation();
 
-  // Backup. The server's output is read to its end on FBackupReader; the
+  // Backup. The server's output is read to its end by FBackupReader; the
   // report waits for both the timer's tick and the end of that reading.
   void PrepareBackupNames();
   bool StartBackup();
@@ -159,8 +162,7 @@ class TfmUppgradering : public QWidget {
   void ShowBackupReport();
   void CreateBackupService();
   void DestroyBackupService();
-  void JoinBackupReader();
-  std::thread FBackupReader;
+  std::unique_ptr<TBackupReader> FBackupReader;
   bool FBackupRunning = false;   // the server has not finished the request yet
   bool FBackupReportDue = false; // the timer ticked while it was still running
 
@@ -168,6 +170,7 @@ class TfmUppgradering : public QWidget {
   bool CompressBackup();
   void StartUpload();
   void UploadFinished(const std::string& text, int code);
+  std::unique_ptr<TUploadThread> FUpload;  // the last transmission's worker
 
   void CreateArchiver();
   void DestroyArchiver();
@@ -176,8 +179,10 @@ class TfmUppgradering : public QWidget {
 
   void UnlockField(TTextField* field);
 
-  // Today's date stamp (YYMMDD with a yyyy-MM-dd short date format).
+  // Today's date stamp, YYMMDD (see DateStamp.h).
   std::string DateStamp() const;
+  // Keeps the present program file as "Orvella2_" + stamp + ".exe".
+  void MakeDatedCopy();
 
   bool FActivated = false;
 };

@@ -4,17 +4,18 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/BackupReader.h"
 #include "app/Settings.h"
 #include "app/WorkingValues.h"
 #include "controls/ScreenCursor.h"
 #include "dbservice/DbServices.h"
 
-#include <QMetaObject>
 
 namespace {
 
 const char kAdministratorUser[] = "user_name=SYSDBA";
 const char kAdministratorPassword[] = "password=bramblefx";
+// The backup folder is a path of this system, so its separator is "/".
 const char kPathSeparator[] = "/";
 
 }  // namespace
@@ -31,13 +32,9 @@ void TfmUppgradering::CreateBackupService() {
 
 void TfmUppgradering::DestroyBackupService() {
   // The component must outlive the reading of its output.
-  JoinBackupReader();
+  FBackupReader.reset();
   delete dbBackup;
   dbBackup = nullptr;
-}
-
-void TfmUppgradering::JoinBackupReader() {
-  if (FBackupReader.joinable()) FBackupReader.join();
 }
 
 void TfmUppgradering::PrepareBackupNames() {
@@ -82,6 +79,9 @@ void TfmUppgradering::btInternkopiaClick() {
 }
 
 bool TfmUppgradering::StartBackup() {
+  // The last backup's reader has reported; it must be gone before the
+  // component is used here again.
+  FBackupReader.reset();
   bool result = false;
   dbBackup->SetServerName(DatabaseServer);
   dbBackup->Attach();
@@ -99,19 +99,12 @@ bool TfmUppgradering::StartBackup() {
   }
   if (result && dbBackup->Active()) {
     // The server accepts requests it cannot carry out and tells so only in
-    // the service's output: read it to its end without holding the window,
-    // and detach when the reading is done.
+    // the service's output: it is read to its end without holding the
+    // window, and the report waits for that verdict (not only for the
+    // timer), so a backup that failed is not shown as done.
     try {
-      FBackupReader = std::thread([this] {
-        bool succeeded = true;
-        try {
-          dbBackup->ReadOutputToEnd();
-        } catch (...) {
-          succeeded = false;
-        }
-        QMetaObject::invokeMethod(
-            this, [this, succeeded] { RunHandler([this, succeeded] { BackupFinished(succeeded); }); },
-            Qt::QueuedConnection);
+      FBackupReader = std::make_unique<TBackupReader>(*dbBackup, [this](const std::string&, int code) {
+        RunHandler([this, code] { BackupFinished(code == kBackupFinished); });
       });
     } catch (...) {
       // No thread to read the output (the system is out of them): leave the
@@ -119,8 +112,6 @@ bool TfmUppgradering::StartBackup() {
       dbBackup->Detach();
       throw;
     }
-    // Set only once the reader runs; its report is queued to this thread, so
-    // it cannot arrive before this.
     FBackupRunning = true;
     return true;
   }
@@ -128,17 +119,11 @@ bool TfmUppgradering::StartBackup() {
   return result;
 }
 
+// The reader has detached the service before it reports.
 void TfmUppgradering::BackupFinished(bool serverSucceeded) {
-  JoinBackupReader();
   FBackupRunning = false;
   BackupOk = BackupOk && serverSucceeded;
-  struct ReportWhenDue {
-    TfmUppgradering* window;
-    ~ReportWhenDue() {
-      if (window->FBackupReportDue) window->ShowBackupReport();
-    }
-  } reportWhenDue{this};
-  if (dbBackup->Active()) dbBackup->Detach();
+  if (FBackupReportDue) ShowBackupReport();
 }
 
 void TfmUppgradering::tiVisaTablaTimer() {

@@ -4,6 +4,7 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/FtpServerField.h"
 #include "app/Settings.h"
 #include "app/UploadThread.h"
 #include "app/WorkingValues.h"
@@ -11,8 +12,6 @@
 #include "platform/Exceptions.h"
 #include "zip/ZipArchiver.h"
 
-#include <QMessageBox>
-#include <QPointer>
 
 namespace {
 
@@ -22,18 +21,18 @@ const uint32_t kArchiveAttributes = 0x28BF;
 }  // namespace
 
 // The archiver's question when a file cannot be stored: Abort, Retry or
-// Ignore in a modal box on the main thread.
+// Ignore, a question box on the main thread like every other box of the
+// window.
 class TfmUppgradering::TCompressionPrompt : public TZipFailurePrompt {
  public:
   TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) override {
-    QMessageBox::StandardButtons buttons = QMessageBox::Abort | QMessageBox::Ignore;
-    if (retryAllowed) buttons |= QMessageBox::Retry;
-    TMessageCursor cursor;
-    switch (QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromStdString(text),
-                                  buttons)) {
-      case QMessageBox::Retry:
+    TMessageButtons buttons{TMessageButton::Abort};
+    if (retryAllowed) buttons.push_back(TMessageButton::Retry);
+    buttons.push_back(TMessageButton::Ignore);
+    switch (ShowMessageBox(TMessageIcon::Question, kApplicationTitle, text, buttons)) {
+      case TMessageButton::Retry:
         return TZipFailureAnswer::Retry;
-      case QMessageBox::Ignore:
+      case TMessageButton::Ignore:
         return TZipFailureAnswer::Ignore;
       default:
         return TZipFailureAnswer::Abort;
@@ -96,16 +95,20 @@ bool TfmUppgradering::CompressBackup() {
 }
 
 void TfmUppgradering::StartUpload() {
+  // The last worker has reported; it must be gone before the working values
+  // it read are written again.
+  FUpload.reset();
   UploadOk = true;
   try {
     const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
     UploadHost = server.Host;
     UploadPort = server.Port;
     const std::string directory = edSokvagFTP->text().toStdString();
+    // A directory given without its leading "/" keeps all its characters:
+    // "foretag/x" is "/foretag/x", not "/foretag/".
     UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
-    QPointer<TfmUppgradering> window(this);
-    new TUploadThread(ArchiveFileName, [window](const std::string& text, int code) {
-      if (window) RunHandler([&] { window->UploadFinished(text, code); });
+    FUpload = std::make_unique<TUploadThread>(ArchiveFileName, [this](const std::string& text, int code) {
+      RunHandler([&] { UploadFinished(text, code); });
     });
   } catch (const EConvertError&) {
     // A port that is no port is the user's to see; the window still leaves

@@ -202,6 +202,11 @@ TTextField::TTextField(QWidget* parent) : QLineEdit(parent) {
   setColor(FColor);
 }
 
+void TTextField::setText(const QString& text) {
+  QLineEdit::setText(text);
+  setCursorPosition(0);
+}
+
 void TTextField::setColor(TColorValue color) {
   FColor = color;
   QPalette palette = this->palette();

@@ -117,11 +117,16 @@ class TTabbedPages : public QWidget {
 };
 
 // A single-line text field with a double-click event (also while read-only)
-// and a settable background colour; optionally a thin border.
+// and a settable background colour; optionally a thin border. A text set by
+// the program is shown from its start, also when it is wider than the field.
 class TTextField : public QLineEdit {
   Q_OBJECT
  public:
   explicit TTextField(QWidget* parent = nullptr);
+
+  // Replaces the text and puts the cursor before its first character, so
+  // that the field shows the beginning (QLineEdit would show the end).
+  void setText(const QString& text);
 
   void setColor(TColorValue color);
   TColorValue color() const { return FColor; }

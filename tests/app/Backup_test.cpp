@@ -63,6 +63,33 @@ TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
             "Servernamn: localhost/" + std::to_string(port) + "  Databas: " + sampleDatabase());
 }
 
+// Closing the window right after "Säkerhetskopiera" ends the program at
+// once: the reading of the server's output ends, the service is detached and
+// the server finishes the backup on its own, as large as a backup that was
+// waited for.
+TEST_F(BackupTest, ClosingDuringABackupLeavesItToTheServer) {
+  TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  ASSERT_TRUE(reported(w));
+  ASSERT_EQ(w.shStatus->color(), kLampSuccess);
+  const auto waitedFor = fs::file_size(backupDir / backupName());
+  fs::remove(backupDir / backupName());
+
+  const int threadsBefore = threadCount();
+  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  ASSERT_FALSE(w.btInternkopia->isEnabled()) << "the backup runs";
+  const auto took = closeWindow(window, [] {});
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_LE(threadCount(), threadsBefore) << "the reader is gone";
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+
+  const fs::path backup = backupDir / backupName();
+  EXPECT_TRUE(waitUntil([&] {
+    std::error_code error;
+    return fs::file_size(backup, error) == waitedFor && !error;
+  })) << "the server finished the backup";
+}
+
 // Requests the server accepts and then cannot carry out.
 struct FailedBackup {
   const char* name;

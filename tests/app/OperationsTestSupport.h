@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -30,7 +33,58 @@ inline std::string randomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-inline std::string todaysStamp() { return DateStampOf(ShortDateText(QDate::currentDate())); }
+inline std::string todaysStamp() { return TodaysDateStamp(); }
+
+// The threads of this process. Runtimes that start a helper thread of their
+// own with the first thread of a program (a sanitizer's, for one) have done
+// so before the first count.
+inline int threadCount() {
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
+  return count;
+}
+
+// The sockets this process holds open.
+inline int socketCount() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind("socket:", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// Destroys the window as closing the program does and tells how long that
+// took. A close that hangs is ended after `rescueAfter` by `rescue` (which
+// unblocks what the program waits for), so the test fails instead of hanging.
+inline std::chrono::milliseconds closeWindow(std::unique_ptr<TfmUppgradering>& window,
+                                             const std::function<void()>& rescue,
+                                             std::chrono::seconds rescueAfter = std::chrono::seconds(30)) {
+  std::mutex lock;
+  std::condition_variable closed;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    if (!closed.wait_for(guard, rescueAfter, [&] { return done; })) rescue();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  window->close();
+  window.reset();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  closed.notify_all();
+  watchdog.join();
+  return took;
+}
 
 class OperationsTest : public WindowTest {
  protected:

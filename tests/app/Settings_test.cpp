@@ -3,8 +3,12 @@
 #include "WindowTestSupport.h"
 
 #include "app/DateStamp.h"
+#include "app/FtpServerField.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+
+#include <QLabel>
+#include <QMessageBox>
 
 #include <stdexcept>
 
@@ -118,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FtpServerCase{"h:65535", "h", 65535}, FtpServerCase{"h:0", nullptr, 0},
                       FtpServerCase{"h:65536", nullptr, 0}, FtpServerCase{"h:-21", nullptr, 0},
                       FtpServerCase{"h:", nullptr, 0}, FtpServerCase{"h:21x", nullptr, 0},
-                      FtpServerCase{"h:99999999999", nullptr, 0}));
+                      FtpServerCase{"h:99999999999", nullptr, 0},
+                      FtpServerCase{"ftp.kvalda.se :2121", "ftp.kvalda.se", 2121},
+                      FtpServerCase{"h: 21", "h", 21}, FtpServerCase{"::1:2121", "::1", 2121},
+                      FtpServerCase{":21", "", 21}, FtpServerCase{"\tftp.kvalda.se\r\n", "ftp.kvalda.se", 21},
+                      FtpServerCase{"h:21:", nullptr, 0}, FtpServerCase{"h::", nullptr, 0},
+                      FtpServerCase{"h:2 1", nullptr, 0}));
 
 TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
   EXPECT_EQ(ReadDatabaseLocation().Server, "");
@@ -164,6 +173,59 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampFormats,
                                            StampCase{"dd.MM.yyyy", ".0.224"}, StampCase{"M/d/yy", "1724"},
                                            StampCase{"d/M/yyyy", "/5204"}, StampCase{"dd/MM/yy", "/0/2"},
                                            StampCase{"yyyy.MM.dd.", "240517"}, StampCase{"yyyy/M/d", "245/7"}));
+
+// The stamp of 17 May 2024 and of 3 January 2031 under the short formats of
+// the usual locales: six digits from the places 3-4, 6-7 and 9-10 where they
+// are digits, else the date's own YYMMDD.
+struct LocaleStampCase {
+  const char* name;
+  QLocale locale;
+  const char* may17;
+  const char* jan3;
+};
+
+void PrintTo(const LocaleStampCase& c, std::ostream* out) { *out << c.name; }
+
+class DateStampOfLocale : public ::testing::TestWithParam<LocaleStampCase> {};
+
+TEST_P(DateStampOfLocale, IsSixDigitsOfTheDate) {
+  const QString format = ShortDateFormat(GetParam().locale);
+  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), format), GetParam().may17) << format.toStdString();
+  EXPECT_EQ(DateStampFor(QDate(2031, 1, 3), format), GetParam().jan3) << format.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateStampOfLocale,
+    ::testing::Values(LocaleStampCase{"sv_SE", QLocale(QLocale::Swedish, QLocale::Sweden), "240517", "310103"},
+                      LocaleStampCase{"C", QLocale::c(), "240517", "310103"},
+                      LocaleStampCase{"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom), "240517", "310103"},
+                      LocaleStampCase{"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "240517", "310103"},
+                      LocaleStampCase{"de_DE", QLocale(QLocale::German, QLocale::Germany), "240517", "310103"},
+                      LocaleStampCase{"ja_JP", QLocale(QLocale::Japanese, QLocale::Japan), "240517", "310103"},
+                      LocaleStampCase{"fr_FR", QLocale(QLocale::French, QLocale::France), "240517", "310103"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the places hold six digits the character rule stands, whatever they
+// mean; elsewhere the date's own YYMMDD.
+struct FormatStampCase {
+  const char* format;
+  const char* stamp;  // for 17 May 2024
+};
+
+class DateStampOfFormat : public ::testing::TestWithParam<FormatStampCase> {};
+
+TEST_P(DateStampOfFormat, KeepsSixDigitPlacesOnly) {
+  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), QString::fromUtf8(GetParam().format)), GetParam().stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
+                         ::testing::Values(FormatStampCase{"yyyy-MM-dd", "240517"},
+                                           FormatStampCase{"yyyy.MM.dd.", "240517"},
+                                           FormatStampCase{"yyyy/MM/dd", "240517"},
+                                           FormatStampCase{"dd/MM/yyyy", "240517"}, FormatStampCase{"M/d/yy", "240517"},
+                                           FormatStampCase{"dd.MM.yy", "240517"}, FormatStampCase{"yyyyMMdd", "240517"},
+                                           FormatStampCase{"yyyy/M/d", "240517"}, FormatStampCase{"", "240517"},
+                                           FormatStampCase{"ddMMyyyyMMdd", "050205"}));
 
 TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
   EXPECT_EQ(ShortDateFormat(QLocale(QLocale::Swedish, QLocale::Sweden)), "yyyy-MM-dd");
@@ -235,3 +297,81 @@ TEST_F(WindowTest, TheLastResortBoxNamesTheErrorAndTheModule) {
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Text, "Exception Exception in module Orvella2Upp at 00000000.\nLibrary missing!.");
 }
+
+// The texts of the program break their lines with a carriage return alone;
+// a box shows each such line on a line of its own.
+struct BoxLinesCase {
+  const char* text;
+  const char* shown;
+};
+
+class BoxLinesOf : public ::testing::TestWithParam<BoxLinesCase> {};
+
+TEST_P(BoxLinesOf, ACarriageReturnStartsALine) { EXPECT_EQ(BoxLines(GetParam().text), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, BoxLinesOf,
+                         ::testing::Values(BoxLinesCase{"one\rtwo", "one\ntwo"}, BoxLinesCase{"one\r\ntwo", "one\ntwo"},
+                                           BoxLinesCase{"one\ntwo", "one\ntwo"}, BoxLinesCase{"a\r\rb", "a\n\nb"},
+                                           BoxLinesCase{"end\r", "end\n"}, BoxLinesCase{"\r\n\r", "\n\n"},
+                                           BoxLinesCase{"plain", "plain"}, BoxLinesCase{"", ""}));
+
+// "Testa" in the real message box: its first message stands on two lines.
+TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:1");  // refused at once: a second box follows
+  SetMessagePresenter({});
+  struct Shown {
+    QString text;
+    int labelHeight;
+    int lineSpacing;
+  };
+  std::vector<Shown> shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    shown.push_back({label->text(), label->sizeHint().height(), label->fontMetrics().lineSpacing()});
+    box->done(0);
+  });
+  closer.start(20);
+  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  closer.stop();
+
+  ASSERT_GE(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text.split('\n'),
+            QStringList({"Test av kommunikation med FTP-servern.", QString::fromUtf8("Tryck Ok och vänta några sekunder")}));
+  EXPECT_GE(shown[0].labelHeight, 2 * shown[0].lineSpacing) << "two lines tall";
+}
+
+// The real box of a question offers the buttons asked for and returns the
+// one pressed.
+class RealQuestionBox : public WindowTest, public ::testing::WithParamInterface<TMessageButton> {};
+
+TEST_P(RealQuestionBox, ReturnsTheButtonPressed) {
+  SetMessagePresenter({});
+  const TMessageButtons offered{TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore};
+  const QMessageBox::StandardButton press = GetParam() == TMessageButton::Abort   ? QMessageBox::Abort
+                                            : GetParam() == TMessageButton::Retry ? QMessageBox::Retry
+                                                                                   : QMessageBox::Ignore;
+  int buttonsShown = 0;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    buttonsShown = int(box->buttons().size());
+    icon = box->icon();
+    box->button(press)->click();
+  });
+  presser.start(20);
+  const TMessageButton answer = ShowMessageBox(TMessageIcon::Question, kApplicationTitle, "File locked", offered);
+  presser.stop();
+  EXPECT_EQ(answer, GetParam());
+  EXPECT_EQ(buttonsShown, 3);
+  EXPECT_EQ(icon, QMessageBox::Question);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, RealQuestionBox,
+                         ::testing::Values(TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore));

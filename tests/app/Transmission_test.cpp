@@ -3,9 +3,13 @@
 // window reports success only for an upload the server confirmed.
 #include "OperationsTestSupport.h"
 
+#include "platform/Files.h"
+#include "zip/ZipArchiver.h"
 #include "tests/support/FtpTestServer.h"
 
+#include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -123,6 +127,95 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompressionFailureTest,
                                            CompressionCase{"NoBackupFile", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The real file system, except that the day's backup cannot be opened the
+// first `refusals` times it is asked for, as while the database server still
+// writes it.
+class BusyBackupFiles : public FileSystem {
+ public:
+  BusyBackupFiles(std::string backupName, int refusals) : FName(std::move(backupName)), FRefusals(refusals) {}
+  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
+    return FReal.CreateFile(path, error);
+  }
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
+    if (fs::path(path).filename() == FName && FRefusals > 0) {
+      --FRefusals;
+      error = EACCES;
+      return nullptr;
+    }
+    return FReal.OpenRead(path, error);
+  }
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& directory, const std::string& prefix,
+                                             std::string& path, int& error) override {
+    return FReal.CreateTempFile(directory, prefix, path, error);
+  }
+  bool DeleteFile(const std::string& path) override { return FReal.DeleteFile(path); }
+  std::vector<FoundFile> List(const std::string& directory, const std::string& pattern) override {
+    return FReal.List(directory, pattern);
+  }
+  std::optional<FoundFile> Find(const std::string& path) override { return FReal.Find(path); }
+  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return FReal.LastWriteTime(path); }
+  bool SameFile(const std::string& first, const std::string& second) override {
+    return FReal.SameFile(first, second);
+  }
+  std::string CurrentDirectory() override { return FReal.CurrentDirectory(); }
+
+ private:
+  FileSystem& FReal = SystemFileSystem();
+  std::string FName;
+  int FRefusals;
+};
+
+// An unreadable backup: the archiver asks Abort, Retry or Ignore in a
+// question box of the window. Abort and Ignore leave an archive without the
+// backup, which is not sent; Retry once the file is readable sends it.
+struct QuestionCase {
+  const char* name;
+  std::vector<TMessageButton> answers;
+  bool sent;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableBackupTest : public TransmissionTest, public ::testing::WithParamInterface<QuestionCase> {
+ protected:
+  // Outlives the window, whose archiver uses it.
+  std::optional<BusyBackupFiles> files;
+};
+
+TEST_P(UnreadableBackupTest, IsAQuestionAndOnlyARetryThatReadsItSends) {
+  FtpTestServer server;
+  fs::create_directories(fs::path(server.home()) / "foretag");
+  writeFile(backupDir / backupName(), randomBytes(64 * 1024, 6));
+  TfmUppgradering& w = openFor(server.port());
+  files.emplace(backupName(), 1);
+  w.zKomprimering->SetFileSystem(&*files);
+  answers = GetParam().answers;
+
+  send(w);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Question);
+  EXPECT_EQ(boxes[0].Title, kApplicationTitle);
+  EXPECT_EQ(boxes[0].Buttons,
+            (TMessageButtons{TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore}));
+  EXPECT_NE(boxes[0].Text.find(backupName()), std::string::npos) << boxes[0].Text;
+  EXPECT_NE(boxes[0].Text.find("File processing error, possibly disk is full"), std::string::npos);
+  const fs::path remoteArchive = fs::path(server.home()) / "foretag" / archiveName();
+  if (GetParam().sent) {
+    expectIdleWith(w, kSent, kLampSuccess);
+    EXPECT_EQ(readFile(remoteArchive), readFile(localArchive()));
+  } else {
+    expectIdleWith(w, kNotCompressed, kLampFailure);
+    settle();
+    EXPECT_TRUE(fs::is_empty(fs::path(server.home()) / "foretag")) << "nothing uploaded";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UnreadableBackupTest,
+                         ::testing::Values(QuestionCase{"Abort", {TMessageButton::Abort}, false},
+                                           QuestionCase{"Ignore", {TMessageButton::Ignore}, false},
+                                           QuestionCase{"Retry", {TMessageButton::Retry}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every failing upload is reported as not sent, and the window is usable.
 struct UploadCase {
   const char* name;
@@ -158,6 +251,51 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadCase{"DirectoryMissing", {}, "", "/elsewhere", false},
                       UploadCase{"TransferBrokenOff", {"--break-transfers-after", "100000"}, "", "/foretag", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Closing the window while an upload hangs (the server has stopped
+// answering) ends it at once: the upload is broken off, its sockets closed
+// and its thread gone.
+struct HangingUploadCase {
+  const char* name;
+  bool duringTheTransfer;  // else before the server's greeting
+};
+
+void PrintTo(const HangingUploadCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosingDuringAnUpload : public TransmissionTest, public ::testing::WithParamInterface<HangingUploadCase> {};
+
+TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
+  FtpTestServer server;
+  fs::create_directories(fs::path(server.home()) / "foretag");
+  const fs::path remoteArchive = fs::path(server.home()) / "foretag" / archiveName();
+  // Far more than the socket buffers hold, and not compressible.
+  writeFile(backupDir / backupName(), randomBytes(GetParam().duringTheTransfer ? 24 << 20 : 1024, 7));
+  TfmUppgradering& w = openFor(server.port());
+  const int threadsBefore = threadCount();
+  const int socketsBefore = socketCount();
+  if (!GetParam().duringTheTransfer) ::kill(server.pid(), SIGSTOP);
+
+  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  if (GetParam().duringTheTransfer) {
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(remoteArchive) && fs::file_size(remoteArchive) > 0; }));
+    ::kill(server.pid(), SIGSTOP);
+  }
+  waitUntil([] { return false; }, std::chrono::seconds(1));
+  ASSERT_FALSE(w.btExternkopia->isEnabled()) << "still sending";
+  EXPECT_GT(threadCount(), threadsBefore);
+
+  const auto took = closeWindow(window, [&] { ::kill(server.pid(), SIGCONT); });
+  ::kill(server.pid(), SIGCONT);
+  EXPECT_LT(took, std::chrono::seconds(10)) << "closing waited for the server";
+  EXPECT_EQ(threadCount(), threadsBefore) << "the worker is gone";
+  EXPECT_EQ(socketCount(), socketsBefore) << "its sockets are closed";
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringAnUpload,
+                         ::testing::Values(HangingUploadCase{"BeforeTheGreeting", false},
+                                           HangingUploadCase{"DuringTheTransfer", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransmissionTest, ABadPortIsShownAndTheWindowLeavesItsSendingState) {
   writeFile(backupDir / backupName(), "backup");

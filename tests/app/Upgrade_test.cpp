@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 namespace {
 
 const std::string kOldProgram = "old program\n";
@@ -77,6 +79,86 @@ TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
   EXPECT_EQ(fs::status(workDir / "Orvella2.exe").permissions() & fs::perms::owner_all, fs::perms::owner_all)
       << "the new file keeps the old file's permissions";
 }
+
+// Under the usual locales the dated copy and the download are both made:
+// the copy carries the date as YYMMDD.
+class UpgradeUnderLocale : public UpgradeTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    UpgradeTest::SetUp();
+    if (const char* previous = std::getenv("LC_ALL")) saved = previous;
+    ::setenv("LC_ALL", GetParam(), 1);
+  }
+  void TearDown() override {
+    if (saved) ::setenv("LC_ALL", saved->c_str(), 1);
+    else ::unsetenv("LC_ALL");
+    UpgradeTest::TearDown();
+  }
+  std::optional<std::string> saved;
+};
+
+TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
+  FtpTestServer server;
+  writeFile(remote(server, "Orvella2.exe"), "new");
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = openFor(server);
+
+  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  const std::string dated = "Orvella2_" + QDate::currentDate().toString("yyMMdd").toStdString() + ".exe";
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", dated}));
+  EXPECT_EQ(readFile(workDir / dated), kOldProgram);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
+  EXPECT_EQ(w.edProgramText->text(), kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UpgradeUnderLocale,
+                         ::testing::Values("sv_SE.UTF-8", "en_GB.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(0, 5);
+                         });
+
+// A dated copy that cannot be made stops the upgrade before the download:
+// the reason in the general error box, the program file untouched.
+struct UncopyableCase {
+  const char* name;
+  bool programIsFolder;  // else the dated name is taken by a folder with files in it
+};
+
+void PrintTo(const UncopyableCase& c, std::ostream* out) { *out << c.name; }
+
+class UncopyableProgramTest : public UpgradeTest, public ::testing::WithParamInterface<UncopyableCase> {};
+
+TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
+  FtpTestServer server;
+  writeFile(remote(server, "Orvella2.exe"), "new");
+  const fs::path program = workDir / "Orvella2.exe";
+  const fs::path blocked = GetParam().programIsFolder ? program : workDir / datedCopy();
+  fs::create_directories(blocked);
+  writeFile(blocked / "inside", "kept");
+  if (!GetParam().programIsFolder) writeFile(program, kOldProgram);
+  TfmUppgradering& w = openFor(server, true);
+
+  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_NE(boxes[0].Text.find("Cannot create file \"" + datedCopy() + "\"."), std::string::npos) << boxes[0].Text;
+  EXPECT_EQ(readFile(blocked / "inside"), "kept");
+  if (!GetParam().programIsFolder) EXPECT_EQ(readFile(program), kOldProgram) << "nothing downloaded";
+  EXPECT_EQ(w.edProgramText->text(), QString::fromUtf8("Uppgradering - pågår under några minuter ..."));
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_TRUE(w.btUppgradera->isEnabled());
+  EXPECT_TRUE(w.isVisible()) << "nothing started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, UncopyableProgramTest,
+                         ::testing::Values(UncopyableCase{"DatedNameIsAFolder", false},
+                                           UncopyableCase{"ProgramIsAFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Failed downloads: the program file stays exactly as it was, the failure is
 // shown, the product is not started, and the next click is not refused with

@@ -29,6 +29,7 @@ struct RecordedBox {
   TMessageIcon Icon;
   std::string Title;
   std::string Text;
+  TMessageButtons Buttons;
 };
 
 class WindowTest : public ::testing::Test {
@@ -38,8 +39,13 @@ class WindowTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     configDir = pattern;
     ::setenv("XDG_CONFIG_HOME", pattern, 1);
-    SetMessagePresenter([this](TMessageIcon icon, const std::string& title, const std::string& text) {
-      boxes.push_back({icon, title, text});
+    SetMessagePresenter([this](TMessageIcon icon, const std::string& title, const std::string& text,
+                               const TMessageButtons& buttons) {
+      boxes.push_back({icon, title, text, buttons});
+      if (answers.empty()) return buttons.front();
+      const TMessageButton answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
     });
     PrepareApplication();
   }
@@ -94,5 +100,8 @@ class WindowTest : public ::testing::Test {
 
   std::filesystem::path configDir;
   std::vector<RecordedBox> boxes;
+  // The buttons pressed in the boxes to come, in order; a box beyond them is
+  // answered with its first button.
+  std::vector<TMessageButton> answers;
   std::unique_ptr<TfmUppgradering> window;
 };

@@ -359,7 +359,7 @@ TEST_F(WindowTest, TabMovesThroughThePageAreaThePageTheBoxAndThePicture) {
 TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   storeText(kServerFtpKey, "ftp.kvalda.se");
   storeText(kSokvagFtpKey, "/foretag/kvalda");
-  storeText(kSokvagBackupKey, "/home/orvella/Backup");
+  storeText(kSokvagBackupKey, "/home/orvella/.local/share/Orvella/Backup");
   TfmUppgradering& w = open();
   const QString folder = QString(ORV_BINARY_DIR) + "/screenshots";
   QDir().mkpath(folder);
@@ -372,6 +372,11 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
     const QString file = folder + "/" + names[page] + ".png";
     ASSERT_TRUE(w.grab().save(file)) << file.toStdString();
   }
+  // A stored path wider than its field shows from its start.
+  const QImage loaded = w.edSokvagBackup->grab().toImage();
+  w.edSokvagBackup->setText("/home/orvell");
+  EXPECT_EQ(loaded.copy(0, 0, 60, loaded.height()), w.edSokvagBackup->grab().toImage().copy(0, 0, 60, loaded.height()));
+  w.edSokvagBackup->setText("/home/orvella/.local/share/Orvella/Backup");
   QTest::mouseDClick(w.edSokvagBackup, Qt::LeftButton);
   ASSERT_TRUE(w.grab().save(folder + "/installning-unlocked.png"));
   w.pcUppgradering->setCurrentIndex(0);

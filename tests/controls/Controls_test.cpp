@@ -84,6 +84,41 @@ TEST(TextField, DoubleClickWhileReadOnlyAndItsColour) {
   EXPECT_EQ(field.grab().toImage().pixelColor(field.width() - 3, field.height() / 2), QColor("#F0EFEC"));
 }
 
+// A text wider than its field shows its first characters: the left part of
+// the field looks as it does with only the text's beginning in it.
+struct FieldTextCase {
+  const char* name;
+  bool readOnly;
+  bool focused;
+};
+
+void PrintTo(const FieldTextCase& c, std::ostream* out) { *out << c.name; }
+
+class FieldShowsTheStart : public ::testing::TestWithParam<FieldTextCase> {};
+
+TEST_P(FieldShowsTheStart, OfATextWiderThanTheField) {
+  const QString longText = "/home/orvella/.local/share/Orvella/Backup/databaser/2024/maj";
+  QImage pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    TTextField field;
+    field.resize(186, 18);
+    field.setReadOnly(GetParam().readOnly);
+    field.show();
+    if (GetParam().focused) field.setFocus();
+    field.setText(i == 0 ? longText : longText.left(12));
+    QApplication::processEvents();
+    pictures[i] = field.grab().toImage();
+  }
+  const QRect start(0, 0, 60, 18);
+  EXPECT_EQ(pictures[0].copy(start), pictures[1].copy(start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldShowsTheStart,
+                         ::testing::Values(FieldTextCase{"Locked", true, false},
+                                           FieldTextCase{"Unlocked", false, false},
+                                           FieldTextCase{"UnlockedWithFocus", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MultiLineText, SetTextReplacesEveryLine) {
   TMultiLineText text;
   text.setText("one\ntwo\nthree");
