@@ -8,6 +8,7 @@
 #include "controls/ScreenCursor.h"
 #include "ftp/NetFTP.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
@@ -508,35 +509,6 @@ void TfmUppgradering::FetchWithBusyCursor() {
   SetScreenCursor(kDefaultCursor);
 }
 
-namespace {
-
-// A new, empty file beside `target` in the same folder, so that it can
-// replace the target by a rename. Returns its name; raises EFCreateError.
-std::string reserveFileBeside(const std::string& target) {
-  std::string pattern = "." + target + ".XXXXXX";
-  const int descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) throw EFCreateError("Cannot create file \"" + target + "\". " + MakeOSError(errno).Message());
-  ::close(descriptor);
-  return pattern;
-}
-
-// Gives `file` the permissions `target` has, or those a newly created file
-// would have when there is no target: the product's start depends on them.
-void takePermissions(const std::string& file, const std::string& target) {
-  struct stat status {};
-  mode_t mode;
-  if (::stat(target.c_str(), &status) == 0) {
-    mode = status.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::chmod(file.c_str(), mode);
-}
-
-}  // namespace
-
 void TfmUppgradering::FetchFromFtp() {
   if (CurrentFtpFile == kProgramFile) {
     const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
@@ -560,10 +532,9 @@ void TfmUppgradering::FetchFromFtp() {
   const std::string remotePath = edSokvagFTP->text().toStdString() + "/" + CurrentFtpFile;
   std::string partial;
   try {
-    partial = reserveFileBeside(CurrentFtpFile);
+    partial = ReserveFileBeside(CurrentFtpFile);
     netFTP1->DownloadFile(remotePath, partial, true);
-    takePermissions(partial, CurrentFtpFile);
-    if (std::rename(partial.c_str(), CurrentFtpFile.c_str()) != 0) throw MakeOSError(errno);
+    ReplaceInOneStep(partial, CurrentFtpFile);
     partial.clear();
   } catch (const std::exception&) {
     if (!partial.empty()) std::remove(partial.c_str());
