@@ -68,6 +68,13 @@ class ENetSocketError : public ENetException {
 };
 
 // The socket library could not be loaded; the message names the library.
+// Nothing arrived (or nothing could be sent) on a connection for its
+// ReadTimeout: the peer went silent. SocketCode() is 10060.
+class ENetReadTimeout : public ENetSocketError {
+ public:
+  using ENetSocketError::ENetSocketError;
+};
+
 class ENetStackCanNotLoadWinsock : public ENetException {
  public:
   explicit ENetStackCanNotLoadWinsock(const std::string& library)
@@ -119,6 +126,13 @@ class ENetInterceptPropIsNil : public ENetTCPConnectionError {
 class ENetNoDataToRead : public ENetTCPConnectionError {
  public:
   ENetNoDataToRead() : ENetTCPConnectionError("No data to read.") {}
+};
+
+// The connection was broken off from another thread (BreakOff): the
+// operation that was running on it, or that is started on it afterwards, fails.
+class ENetConnectionBrokenOff : public ENetTCPConnectionError {
+ public:
+  ENetConnectionBrokenOff() : ENetTCPConnectionError("Connection broken off.") {}
 };
 
 class ENetFTPFileAlreadyExists : public ENetException {

@@ -4,25 +4,13 @@
 #include <sys/stat.h>
 
 #include "ftp/NetException.h"
+#include "ftp/NetFTPReplies.h"
 
 namespace {
 
 bool fileExists(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-// Splits at "," from the left; the sixth field ends at a further comma.
-std::vector<std::string> splitFields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = text.find(',', start);
-    fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
 }
 
 }  // namespace
@@ -45,7 +33,7 @@ void TNetFTP::OpenSession(bool login) {
       if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, {230});
       SendTransferType();
       if (SendCommand("syst", {200, 215, 500}) == 500) SystemDescription = "Unknown";
-      else SystemDescription = LastReplyLine().size() > 3 ? LastReplyLine().substr(3) : std::string();
+      else SystemDescription = SystemTextOf(LastReplyLine());
     }
   } catch (...) {
     HangUp();
@@ -68,8 +56,11 @@ void TNetFTP::DropDataChannel() {
 
 void TNetFTP::DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite) {
   if (!mayOverwrite && fileExists(localFileName)) throw ENetFTPFileAlreadyExists();
-  TNetFileStream file(localFileName, TNetFileStream::fmCreate);
+  TNetFileStream file(localFileName, TNetFileStream::fmCreate, *LocalFiles);
   DownloadStream(remotePath, file);
+  // Before returning: a caller that replaces its program file with this one
+  // must learn of a late write error first.
+  file.Close();
 }
 
 void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) {
@@ -77,7 +68,7 @@ void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) 
 }
 
 void TNetFTP::UploadFile(const std::string& localFileName, const std::string& remoteName, bool append) {
-  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead);
+  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead, *LocalFiles);
   UploadStream(file, remoteName, append);
 }
 
@@ -91,20 +82,16 @@ void TNetFTP::UploadStream(TNetStream& stream, const std::string& remoteName, bo
 
 void TNetFTP::RequestPassive(std::string& host, int& port) {
   SendCommand("PASV", {227});
-  const std::string text = TrimText(LastReplyLine());
-  std::string kept;
-  const size_t open = text.find('('), close = text.find(')');
-  if (open != std::string::npos && close != std::string::npos) {
-    kept = close > open ? text.substr(open + 1, close - open - 1) : std::string();
-  } else {
-    const size_t blank = text.rfind(' ');
-    kept = blank == std::string::npos ? text : text.substr(blank + 1);
-  }
-  std::vector<std::string> fields = splitFields(kept);
-  fields.resize(std::max<size_t>(fields.size(), 6));
-  host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-  const int64_t value = static_cast<int64_t>(StrToInt(fields[4])) * 256 + StrToInt(fields[5]);
-  port = static_cast<int>(static_cast<int32_t>(value));
+  const TNetPassiveAddress address = ParsePassiveReply(LastReplyLine());
+  host = address.Host;
+  port = address.Port;
+}
+
+std::string TNetFTP::CurrentDirectory() {
+  SendCommand("PWD", {257});
+  std::string directory;
+  if (!ParseDirectoryReply(LastReplyLine(), directory)) FailWithReplyText<ENetException>();
+  return directory;
 }
 
 void TNetFTP::ReceiveData(const std::string& commandLine, TNetStream& stream) {
@@ -136,15 +123,32 @@ void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNet
   readClosingReply();
 }
 
-namespace {
-
-// Leaves DataChannel unset when a transfer ends, however it ends.
+// Leaves DataChannel unset when a transfer ends, however it ends. Declared
+// after the channel's owner, so it runs before the channel is freed.
 struct DataChannelScope {
-  TNetTCPConnection*& channel;
-  ~DataChannelScope() { channel = nullptr; }
+  TNetFTP& client;
+  DataChannelScope(TNetFTP& owner, TNetTCPConnection* channel) : client(owner) { client.attachDataChannel(channel); }
+  ~DataChannelScope() { client.attachDataChannel(nullptr); }
 };
 
-}  // namespace
+void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  DataChannel = channel;
+  // A break-off that came before the channel existed still reaches it.
+  if (channel && FBreakingOff) channel->BreakOff();
+}
+
+void TNetFTP::BreakOff() {
+  // The data connection first: a server that sees the control connection go
+  // may reset the data connection, and the transfer must fail as broken off,
+  // not as reset.
+  {
+    std::lock_guard<std::mutex> guard(FChannelLock);
+    FBreakingOff = true;
+    if (DataChannel) DataChannel->BreakOff();
+  }
+  TNetTCPClient::BreakOff();
+}
 
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   std::string announcedHost;
@@ -152,9 +156,9 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   RequestPassive(announcedHost, port);
   SendLine(commandLine);
   auto channel = std::make_unique<TNetTCPClient>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
   channel->SocksInfo = SocksInfo;
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   // The announced host is not trusted: a hostile server could otherwise make
   // the client connect (and send the user's file) to any host it names.
@@ -168,10 +172,11 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
 
 void TNetFTP::transferActive(Direction direction, const std::string& commandLine, TNetStream& stream) {
   auto channel = std::make_unique<TNetSimpleServer>();
-  DataChannel = channel.get();
-  DataChannelScope scope{DataChannel};
+  DataChannelScope scope(*this, channel.get());
+  channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
+  channel->AcceptFrom = Endpoint.RemoteIP;
   channel->BoundPort = 0;
   channel->BeginListen();
   SendPortCommand(channel->Listener);
@@ -212,8 +217,9 @@ void TNetFTP::readReplyAfterAbort() {
   // transfer off. Waiting for a 226 that never comes would hold the thread for
   // good, so ask with NOOP: replies come in order, and a 226 still on its way
   // arrives before the NOOP's answer.
-  const bool lineBuffered = std::string(InputBuffer.Data(), InputBuffer.Size()).find('\n') != std::string::npos;
-  if (lineBuffered || !IsConnected()) {
+  // Blank lines are no reply: a 426 followed by an empty line must still ask.
+  const bool replyBuffered = HasNonBlankLine(InputBuffer.Data(), static_cast<size_t>(InputSize()));
+  if (replyBuffered || !IsConnected()) {
     ReadReply({226});
     return;
   }

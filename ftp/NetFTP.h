@@ -20,7 +20,9 @@
 //
 // Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
 // the message the server's last line). Network failures raise ENetSocketError
-// or ENetConnClosedGracefully (NetException.h). No wait has a time limit.
+// or ENetConnClosedGracefully (NetException.h). A server that stays silent
+// for ReadTimeout (NetTCPConnection.h; 120 s unless set) fails the operation
+// with ENetReadTimeout, on the control and the data connection alike.
 //
 // Order of events of a transfer: the data connection's OnWorkBegin / OnWork /
 // OnWorkEnd (the handlers bound to this client are called with the data
@@ -32,10 +34,13 @@
 // ENetConnClosedGracefully otherwise.
 //
 // Threading: a client is used by one thread at a time; its events run on that
-// thread. Several clients may work on different threads at once.
+// thread. Several clients may work on different threads at once. BreakOff
+// (NetTCPConnection.h) may be called from any thread; it also breaks off the
+// data connection of a running transfer.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,7 +59,10 @@ class TNetFTP : public TNetTCPClient {
   bool Passive = false;         // true: the client opens data connections (PASV)
   std::string Password;
   std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
-  // The data connection of the transfer in progress, or nullptr.
+  // The file layer of DownloadFile and UploadFile; tests put a wrapper in front.
+  FileSystem* LocalFiles = &SystemFileSystem();
+  // The data connection of the transfer in progress, or nullptr. Set and
+  // cleared by the transfer only.
   TNetTCPConnection* DataChannel = nullptr;
 
   TNetFTPTransferType TransferType() const { return FTransferType; }
@@ -71,16 +79,25 @@ class TNetFTP : public TNetTCPClient {
   void OpenSession(bool login = true);
   // "CWD " + directory, accepting 250 only. The session stays open when refused.
   void ChangeDirectory(const std::string& directory);
+  // "PWD", accepting 257: the server's current directory, read from the
+  // quoted text of its reply (NetFTPReplies.h). A reply without one raises
+  // ENetException with the reply line.
+  std::string CurrentDirectory();
   void SendTransferType();
   // Sends "ABOR" without reading a reply and drops the data connection.
   virtual void AbortTransfer();
   virtual void DropDataChannel();
+  // Breaks off the control connection and the data connection of a running
+  // transfer; the transfer raises ENetConnectionBrokenOff.
+  void BreakOff() override;
 
   // Downloads remotePath ("retr ") into the local file, which is created or
   // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
   // mayOverwrite is false, and EFCreateError when it cannot be created; in
   // both cases nothing is sent. The file is closed in every case and never
-  // deleted: after a failure it holds what had arrived.
+  // deleted: after a failure it holds what had arrived. A file the system
+  // could not complete (a write, flush or close failure) raises EWriteError:
+  // a download returns normally only with every byte on the disk.
   // REQUIRES: an open, logged-in session.
   void DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite = false);
   // Downloads remotePath into the stream at its position.
@@ -117,6 +134,13 @@ class TNetFTP : public TNetTCPClient {
                 const std::vector<int>* preliminary, bool fromStart);
   void readClosingReply();
   void readReplyAfterAbort();
+  // Sets DataChannel under FChannelLock, so that BreakOff from another thread
+  // never reaches a data connection that is being freed.
+  void attachDataChannel(TNetTCPConnection* channel);
+  friend struct DataChannelScope;
+
+  std::mutex FChannelLock;
+  bool FBreakingOff = false;  // guarded by FChannelLock
 
   TNetFTPTransferType FTransferType = ftBinary;
 };

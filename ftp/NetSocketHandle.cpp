@@ -26,21 +26,38 @@ void TNetSocketHandle::Assign(const TNetSocketHandle& source) {
 
 void TNetSocketHandle::OpenSocket(int type, int protocol) {
   ShutSocket(true);
-  SocketId = stack().NewStreamSocket(type, protocol);
+  adopt(stack().NewStreamSocket(type, protocol));
+}
+
+void TNetSocketHandle::adopt(TNetSocket socket) {
+  std::lock_guard<std::mutex> guard(FLock);
+  SocketId = socket;
   IsOpen = true;
 }
 
 void TNetSocketHandle::ShutSocket(bool clearLocal) {
   if (!IsOpen) return;
-  IsOpen = false;
-  stack().SockShutdown(SocketId, 1);
-  stack().SockClose(SocketId);
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    IsOpen = false;
+    stack().SockShutdown(SocketId, 1);
+    stack().SockClose(SocketId);
+    SocketId = kInvalidSocket;
+  }
   ClearAddresses(clearLocal);
 }
 
+void TNetSocketHandle::Interrupt() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (IsOpen && SharedStack()) SharedStack()->SockShutdown(SocketId, 2);
+}
+
 void TNetSocketHandle::ClearAddresses(bool clearLocal) {
-  IsOpen = false;
-  SocketId = kInvalidSocket;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    IsOpen = false;
+    SocketId = kInvalidSocket;
+  }
   if (clearLocal) {
     IP.clear();
     Port = 0;
@@ -92,8 +109,7 @@ void TNetSocketHandle::AcceptInto(TNetSocket listener) {
   int remotePort = 0;
   TNetSocket accepted = stack().SockAccept(listener, remoteIP, remotePort);
   stack().CheckResult(accepted);
-  SocketId = accepted;
-  IsOpen = true;
+  adopt(accepted);
   RefreshLocal();
   RefreshRemote();
 }
@@ -102,6 +118,12 @@ bool TNetSocketHandle::WaitReadable(int timeout) {
   if (!IsOpen) throw ENetConnClosedGracefully();
   std::vector<TNetSocket> readList{SocketId};
   return stack().SockSelect(&readList, nullptr, nullptr, timeout) == 1;
+}
+
+bool TNetSocketHandle::WaitWritable(int timeout) {
+  if (!IsOpen) throw ENetConnClosedGracefully();
+  std::vector<TNetSocket> writeList{SocketId};
+  return stack().SockSelect(nullptr, &writeList, nullptr, timeout) == 1;
 }
 
 void TNetSocketHandle::RefreshLocal() { stack().LocalAddress(SocketId, IP, Port); }

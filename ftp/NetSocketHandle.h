@@ -2,9 +2,13 @@
 // a connection owns. All calls go through SharedStack (NetStack.h), so a
 // handle may only be used while a network component keeps the stack alive.
 //
-// Threading: a handle is used by one thread at a time.
+// Threading: a handle is used by one thread at a time, except Interrupt, which
+// any thread may call while the owner works: opening, accepting and closing
+// the socket happen under a lock that Interrupt takes too, so it never reaches
+// a socket number that was closed and handed out again.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "ftp/NetStack.h"
@@ -52,6 +56,19 @@ class TNetSocketHandle {
   // within the timeout (ms, or kWaitForever). A timeout or failed wait gives
   // false. REQUIRES: open, otherwise raises ENetConnClosedGracefully.
   bool WaitReadable(int timeout);
+  // True when a send would not wait (or would fail at once) within the
+  // timeout. REQUIRES: open, otherwise raises ENetConnClosedGracefully.
+  bool WaitWritable(int timeout);
   void RefreshLocal();
   void RefreshRemote();
+  // Shuts the open socket down in both directions without closing it, so that
+  // a call blocked on it in another thread (a wait, a receive, a send, a
+  // connect or an accept) returns at once. Nothing when the handle is closed.
+  // The owner still closes the socket as usual.
+  void Interrupt();
+
+ private:
+  // Makes `socket` the handle's open socket.
+  void adopt(TNetSocket socket);
+  std::mutex FLock;
 };

@@ -33,9 +33,15 @@ constexpr int kLevelTcp = 6;           // IPPROTO_TCP
 constexpr int kOptionTcpNoDelay = 1;   // TCP_NODELAY
 
 // Windows Sockets error numbers the logic names.
+constexpr int kErrorWouldBlock = 10035;   // WSAEWOULDBLOCK
 constexpr int kErrorNotSocket = 10038;    // WSAENOTSOCK
 constexpr int kErrorAddressInUse = 10048;  // WSAEADDRINUSE
 constexpr int kErrorShutDown = 10058;      // WSAESHUTDOWN
+constexpr int kErrorTimedOut = 10060;      // WSAETIMEDOUT
+
+// Send flag: send what fits now instead of waiting for room (the call then
+// fails with kErrorWouldBlock when nothing fits).
+constexpr int kSendNoWait = 0x40;
 
 // Timeout value meaning "wait without limit".
 constexpr int kWaitForever = -2;
@@ -48,6 +54,7 @@ class TNetStack {
   TNetStack& operator=(const TNetStack&) = delete;
 
   // --- Local addresses (never used by the program; built for completeness).
+  // Every address of the local host name; a failed lookup raises ENetSocketError.
   virtual void RefreshLocalAddresses();
   virtual std::string FirstLocalAddress();  // "" when the host has none
   virtual const std::vector<std::string>& LocalAddressList();
@@ -63,6 +70,9 @@ class TNetStack {
   // First address of the host as dotted text; raises ENetSocketError when the
   // lookup fails (11001 for an unknown host).
   virtual std::string HostToAddress(const std::string& host) = 0;
+  // Every IPv4 address of the host as dotted text, in the platform's order,
+  // each once; raises as HostToAddress. The default asks HostToAddress.
+  virtual std::vector<std::string> HostToAddresses(const std::string& host);
   virtual std::string LocalHostName() = 0;
   // Raises ENetSocketError when the address has no name.
   virtual std::string AddressToHostName(const std::string& address) = 0;

@@ -40,6 +40,7 @@ class TNetStackWinsock : public TNetStack {
   int SockClose(TNetSocket socket) override;
   int SockConnect(TNetSocket socket, int family, const std::string& address, int port) override;
   std::string HostToAddress(const std::string& host) override;
+  std::vector<std::string> HostToAddresses(const std::string& host) override;
   std::string LocalHostName() override;
   std::string AddressToHostName(const std::string& address) override;
   int ServiceToPort(const std::string& service) override;

@@ -12,6 +12,8 @@ void TNetTCPClient::OpenConnection() {
   ClearSession();
   Endpoint.OpenSocket(kSocketTypeStream, 0);
   try {
+    // Checked once the socket exists: a BreakOff from now on reaches it.
+    CheckBrokenOff();
     Endpoint.IP = BoundIP;
     Endpoint.Port = 0;
     Endpoint.BindLocal();
@@ -25,7 +27,9 @@ void TNetTCPClient::OpenConnection() {
       Endpoint.SetOption(kLevelTcp, kOptionTcpNoDelay, &on, sizeof on);
     }
     ReportStatus(stConnecting, Endpoint.RemoteIP);
-    SharedStack()->CheckResult(Endpoint.ConnectRemote(kAddressFamilyInet));
+    const int connected = Endpoint.ConnectRemote(kAddressFamilyInet);
+    CheckBrokenOff();
+    SharedStack()->CheckResult(connected);
   } catch (...) {
     try {
       HangUp();

@@ -11,9 +11,6 @@ namespace {
 
 TNetStack& stack() { return *SharedStack(); }
 
-// A multi-line reply may not grow without limit either.
-constexpr size_t kMaxReplyBytes = 1 << 20;
-
 // One send or receive call moves at most this many bytes.
 constexpr int64_t kMaxCallBytes = 1 << 30;
 
@@ -118,43 +115,59 @@ std::string TNetTCPConnection::TakeFromInput(int64_t count) {
 
 int TNetTCPConnection::ReadReply(const std::vector<int>& accepted) {
   ReplyLines.clear();
-  std::string line = ReceiveNonBlankLine();
-  ReplyLines.push_back(line);
-  if (line.size() > 3 && line[3] == '-') {
-    const std::string endMarker = line.substr(0, 3) + " ";
-    size_t replyBytes = line.size();
-    for (;;) {
-      line = ReceiveNonBlankLine();
-      ReplyLines.push_back(line);
-      if (line.size() < 4 || SameText(line.substr(0, 4), endMarker)) break;
-      replyBytes += line.size();
-      if (replyBytes > kMaxReplyBytes) {
-        DropConnection();
-        InputBuffer.Clear();
-        throw ENetException("Reply too long.");
-      }
+  for (;;) {
+    TNetReplyParse reply = ParseReply(InputBuffer.Data(), static_cast<size_t>(InputSize()));
+    if (reply.Status == TNetReplyParse::rpComplete) {
+      DropFromInput(static_cast<int64_t>(reply.Consumed));
+      ReplyLines = std::move(reply.Lines);
+      ReplyCode = static_cast<int16_t>(reply.Code);
+      return CheckReplyCode(ReplyCode, accepted);
     }
+    if (reply.Status != TNetReplyParse::rpIncomplete) {
+      DropConnection();
+      InputBuffer.Clear();
+      throw ENetException(reply.Status == TNetReplyParse::rpLineTooLong ? "Reply line too long." : "Reply too long.");
+    }
+    // A connection found closed raises even with part of a reply buffered.
+    CheckClosed(true, true);
+    FillInput(true, kWaitForever, nullptr, 0, true);
   }
-  const std::string last = LastReplyLine();
-  int32_t code = 0;
-  if (SameText(last.substr(0, 3), "+OK")) code = 1;
-  else if (SameText(last.substr(0, 4), "-ERR")) code = 0;
-  else if (!TryStrToInt(last.substr(0, 3), code)) code = 0;
-  ReplyCode = static_cast<int16_t>(code);
-  return CheckReplyCode(ReplyCode, accepted);
 }
 
 void TNetTCPConnection::FailReply() { throw ENetProtocolReplyError(ReplyCode, LastReplyLine()); }
 
+void TNetTCPConnection::BreakOff() {
+  FBrokenOff = true;
+  Endpoint.Interrupt();
+}
+
+void TNetTCPConnection::RaiseTimeout() {
+  throw ENetReadTimeout(kErrorTimedOut, stack().ErrorText(kErrorTimedOut));
+}
+
+void TNetTCPConnection::CheckBrokenOff() {
+  if (!FBrokenOff) return;
+  if (Endpoint.IsOpen) DropConnection();
+  throw ENetConnectionBrokenOff();
+}
+
 int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput) {
+  CheckBrokenOff();
   CheckClosed(raise, false);
   if (!IsConnected()) return 0;
   if (!target) {
     target = ReceiveChunk.Data();
     targetSize = ReceiveChunk.Size();
   }
-  if (!Endpoint.WaitReadable(timeout)) return 0;
+  const bool bounded = timeout == kWaitForever && ReadTimeout != kWaitForever;
+  if (!Endpoint.WaitReadable(bounded ? ReadTimeout : timeout)) {
+    CheckBrokenOff();
+    if (bounded) RaiseTimeout();
+    return 0;
+  }
   int64_t n = Endpoint.ReceiveBytes(target, static_cast<int>(std::min(targetSize, kMaxCallBytes)), 0);
+  // A receive that BreakOff cut short looks like the peer closing.
+  CheckBrokenOff();
   PeerClosed = n == 0;
   if (n != 0) {
     if (stack().CheckResult(static_cast<int>(n), {kErrorShutDown})) {
@@ -324,18 +337,28 @@ std::string TNetTCPConnection::TakeInput() {
 
 void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
   if (count <= 0 || !bytes) return;
+  CheckBrokenOff();
   CheckClosed(true, true);
   const char* data = static_cast<const char*>(bytes);
   if (FInterceptEnabled && Intercept) Intercept->Send(data, count);
   int64_t position = 0;
   do {
-    const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)), 0);
+    // The wait is what bounds a send: the send itself takes what fits.
+    if (!Endpoint.WaitWritable(ReadTimeout)) {
+      CheckBrokenOff();
+      RaiseTimeout();
+    }
+    const int n = Endpoint.SendBytes(data + position, static_cast<int>(std::min(count - position, kMaxCallBytes)),
+                                     kSendNoWait);
+    CheckBrokenOff();
+    if (n == -1) {
+      const int code = stack().LastErrorCode();
+      if (code == kErrorWouldBlock) continue;
+      if (code == kErrorShutDown) DropConnection();
+      stack().RaiseFailure(code);
+    }
     PeerClosed = n == 0;
     CheckClosed(true, false);
-    if (stack().CheckResult(n, {kErrorShutDown})) {
-      DropConnection();
-      stack().RaiseFailure(kErrorShutDown);
-    }
     AddWork(wkSend, n);
     position += n;
   } while (position < count);

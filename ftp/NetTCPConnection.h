@@ -8,20 +8,26 @@
 // gone closes this side; the operation then raises ENetConnClosedGracefully,
 // except that bytes received before the close can still be read.
 //
-// All waits are without time limit unless a timeout is passed.
+// A wait for the peer is bounded by ReadTimeout: a connection on which nothing
+// arrives, or nothing can be sent, for that long fails with ENetReadTimeout.
 //
 // Threading: a connection is used by one thread at a time; its events run on
-// that thread.
+// that thread. The one exception is BreakOff, which any thread may call while
+// the owner is blocked in an operation.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ftp/NetComponent.h"
 #include "ftp/NetGlobal.h"
+#include "ftp/NetReply.h"
 #include "ftp/NetSocketHandle.h"
+#include "platform/Exceptions.h"
 
 // A growable block of bytes with a size, consumed from the front.
 class TNetBuffer {
@@ -52,9 +58,8 @@ class TNetConnectionIntercept {
   virtual void Send(const char* /*bytes*/, int64_t /*count*/) {}
 };
 
-// The longest reply line accepted, terminator excluded. A peer that sends
-// more without a line end is refused instead of filling memory.
-constexpr int64_t kMaxLineLength = 65536;
+// The default bound of every wait for the peer, in milliseconds.
+constexpr int kDefaultReadTimeout = 120000;
 
 class TNetTCPConnection : public TNetComponent {
  public:
@@ -74,6 +79,10 @@ class TNetTCPConnection : public TNetComponent {
   TNetBuffer ReceiveChunk;
   int16_t ReplyCode = 0;      // the code of the last reply
   int SendBufferSize = 32768;  // chunk size of SendStream
+  // How long a receive or send waits for the peer, in milliseconds
+  // (kWaitForever: without limit). An FTP transfer hands it on to its data
+  // connection.
+  int ReadTimeout = kDefaultReadTimeout;
 
   // The chunk size of every receive (default 32768).
   int RecvBufferSize() const { return static_cast<int>(ReceiveChunk.Size()); }
@@ -113,12 +122,25 @@ class TNetTCPConnection : public TNetComponent {
   // 1 for "+OK", 0 for "-ERR" or a line without digits. Raises
   // ENetProtocolReplyError (ReplyNumber = the code, message = the last line)
   // when the code is not accepted; an empty list or {-1} accepts any code.
+  // A line over kMaxLineLength raises ENetException "Reply line too long.",
+  // a reply over kMaxReplyBytes "Reply too long." (NetReply.h); both drop the
+  // connection.
   virtual int ReadReply(const std::vector<int>& accepted = {});
   [[noreturn]] virtual void FailReply();
-  // One receive (waiting up to timeout ms, kWaitForever for no limit) into
+  // Raises an exception of class E (of the family of the class library's
+  // base exception, with a constructor from a message text) whose message is
+  // LastReplyLine().
+  template <class E>
+  [[noreturn]] void FailWithReplyText() {
+    static_assert(std::is_base_of_v<Exception, E>, "an exception class of the class library");
+    throw E(LastReplyLine());
+  }
+  // One receive (waiting up to timeout ms, kWaitForever for ReadTimeout) into
   // target, or into ReceiveChunk when target is nullptr; with intoInput the
   // bytes are appended to InputBuffer, otherwise they are counted as received
-  // work. Returns the count, 0 on timeout or when the peer closed.
+  // work. Returns the count, 0 on timeout or when the peer closed. A timeout
+  // of kWaitForever stands for ReadTimeout, and running out of that raises
+  // ENetReadTimeout.
   virtual int64_t FillInput(bool raise, int timeout, char* target, int64_t targetSize, bool intoInput);
   // The next line without its terminator (LF by default, a CR before it is
   // dropped too). On timeout LineTimedOut is set and "" returned. Raises
@@ -142,6 +164,15 @@ class TNetTCPConnection : public TNetComponent {
   // Sends a local file; returns its size. Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
+  // Breaks the connection off from any thread: shuts its socket (and, in
+  // derived classes, the sockets of a running transfer) down, so that an
+  // operation blocked in another thread ends promptly, and every operation
+  // on it raises ENetConnectionBrokenOff from then on (the owner still frees
+  // the object as usual). Idempotent; harmless on a closed connection.
+  // REQUIRES: the object is not being destroyed while the call runs.
+  virtual void BreakOff();
+  bool BrokenOff() const { return FBrokenOff.load(); }
+
   int64_t InputSize() const { return InputBuffer.Size(); }
   std::string LastReplyLine() const;
   // The next line that is not blank, trimmed.
@@ -156,10 +187,17 @@ class TNetTCPConnection : public TNetComponent {
   void ReceiveStream(TNetStream& stream, int64_t count = -1, bool untilClosed = false);
   std::string TakeInput();
   // Sends every byte at once (now changes nothing). Raises
-  // ENetConnClosedGracefully or ENetSocketError.
+  // ENetConnClosedGracefully or ENetSocketError, and ENetReadTimeout when the
+  // peer takes no byte for ReadTimeout.
   void SendBuffer(const void* bytes, int64_t count, bool now = true);
   void SendInteger(int32_t value, bool networkOrder = true);
 
+ protected:
+  [[noreturn]] void RaiseTimeout();
+  // Raises ENetConnectionBrokenOff, closing this side first, once BreakOff ran.
+  void CheckBrokenOff();
+
  private:
   bool FInterceptEnabled = false;
+  std::atomic<bool> FBrokenOff{false};
 };

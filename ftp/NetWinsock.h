@@ -20,6 +20,7 @@ extern const char* const kSocketLibraryName;
 
 struct TNetSocketCalls {
   int (*accept)(int, sockaddr*, socklen_t*) = nullptr;
+  int (*accept4)(int, sockaddr*, socklen_t*, int) = nullptr;
   int (*bind)(int, const sockaddr*, socklen_t) = nullptr;
   int (*close)(int) = nullptr;
   int (*connect)(int, const sockaddr*, socklen_t) = nullptr;

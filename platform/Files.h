@@ -62,6 +62,10 @@ class FileHandle {
   // Makes the system write the file's buffers to the disk.
   virtual bool Flush() = 0;
   virtual int LastError() const = 0;
+  // Closes the file and says whether the system completed it: a late write
+  // error shows here, not in an earlier Write. Nothing may be called after
+  // it. The destructor closes a file that is still open, without a report.
+  virtual bool Close() { return true; }
 };
 
 // One entry of a directory listing.

@@ -21,7 +21,17 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 class PosixFile : public FileHandle {
  public:
   explicit PosixFile(int fd) : FFd(fd) {}
-  ~PosixFile() override { ::close(FFd); }
+  ~PosixFile() override {
+    if (FFd >= 0) ::close(FFd);
+  }
+
+  bool Close() override {
+    const int result = ::close(FFd);
+    FFd = -1;
+    // After EINTR the descriptor is gone all the same on Linux.
+    if (result != 0 && errno != EINTR) { FError = errno; return false; }
+    return true;
+  }
 
   size_t Read(void* buffer, size_t count) override {
     size_t done = 0;

@@ -58,7 +58,16 @@ int errnoOf(DWORD error) {
 class Win32File : public FileHandle {
  public:
   explicit Win32File(HANDLE handle) : FHandle(handle) {}
-  ~Win32File() override { CloseHandle(FHandle); }
+  ~Win32File() override {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+  }
+
+  bool Close() override {
+    const bool closed = CloseHandle(FHandle) != 0;
+    if (!closed) FError = errnoOf(GetLastError());
+    FHandle = INVALID_HANDLE_VALUE;
+    return closed;
+  }
 
   size_t Read(void* buffer, size_t count) override {
     size_t done = 0;
