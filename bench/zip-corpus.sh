@@ -62,7 +62,7 @@ makeStandIn() {
   /usr/bin/python3 "$here/zip-standin.py" "$dir/Orvella_backup.gbk" "$rows"
 }
 
-if [ "$standIn" = 1 ] || [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/firebird ]; then
+if [ "$standIn" = 1 ] || [ ! -x /usr/sbin/firebird ]; then
   makeStandIn
   exit 0
 fi

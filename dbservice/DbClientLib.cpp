@@ -46,6 +46,7 @@ constexpr std::array<const char*, 3> kOptionalNames = {
     "isc_dsql_xml_fetch", "isc_dsql_xml_fetch_all", "isc_dsql_xml_buffer_fetch"};
 
 struct Binding {
+  ~Binding();  // frees the libraries at process end
   std::string libraryName = "libfbclient.so.2";
   std::string optionalName = "dbxml.so";
   ModuleHandle library = nullptr;
@@ -54,6 +55,8 @@ struct Binding {
   std::map<std::string, void*> bound;
 };
 
+// Made on first use, that is by the first service component's construction:
+// so it is destroyed after every static component, which may still detach.
 Binding& binding() {
   static Binding b;
   return b;
@@ -154,6 +157,15 @@ void bindEntryPoints(Binding& b) {
 
 }  // namespace
 
+Binding::~Binding() {
+  // FreeClientLibrary reaches the binding through binding(), which must not
+  // be entered while its static is being destroyed.
+  FreeModule(library);
+  FreeModule(optionalLibrary);
+  library = nullptr;
+  optionalLibrary = nullptr;
+}
+
 const TDbClientEntryPoints& DbClient() { return binding().entries; }
 
 void SetClientLibraryName(const std::string& name) { binding().libraryName = name; }
@@ -172,6 +184,9 @@ bool TryLoadClientLibrary() {
 
 void LoadClientLibrary() {
   Binding& b = binding();
+  // A second load would overwrite the first handle and leak that load (and
+  // its optional library) for good.
+  if (b.library) return;
   b.library = LoadModule(b.libraryName);
   if (!b.library) return;
   try {

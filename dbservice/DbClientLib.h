@@ -69,9 +69,9 @@ void SetOptionalLibraryName(const std::string& name);
 std::string OptionalLibraryName();
 
 // Loads the library unless it is loaded; raises EDbClientError 1 naming the
-// library file sought when it cannot be loaded. Raises EOSError (with the
-// system's text of the failed lookup, ErrorCode 0 since symbol lookups carry
-// no system error number here) when a required entry point is missing.
+// library file sought when it cannot be loaded. Raises EOSError "A call to
+// an OS function failed" (ErrorCode 0: symbol lookups carry no system error
+// number) when a required entry point is missing.
 void RequireClientLibrary();
 
 // Loads the library unless it is loaded; returns whether it is loaded now.
@@ -82,10 +82,12 @@ bool TryLoadClientLibrary();
 // The load steps: the library, the 43 required names in order, the probe of
 // isc_rollback_retaining, the service names or their replacements, then the
 // optional library. Stops quietly when the library file cannot be loaded.
+// Does nothing while a library is loaded (FreeClientLibrary first to load
+// again).
 void LoadClientLibrary();
 
-// Releases both libraries and forgets every entry point. Called at process end;
-// tests call it to switch libraries.
+// Releases both libraries and forgets every entry point. Runs by itself at
+// process end (with the static destructors); tests call it to switch libraries.
 void FreeClientLibrary();
 
 // Whether the library file is loaded.

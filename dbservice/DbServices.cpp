@@ -1,5 +1,6 @@
 #include "dbservice/DbServices.h"
 
+#include "dbservice/DbServiceOutput.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -164,6 +165,14 @@ void TDbCustomService::dropHandleAndRaise() {
   RaiseEngineError();
 }
 
+void TDbCustomService::releaseHandleAndRaise() {
+  // The detach gets a status vector of its own, so the error to report stays
+  // intact whatever the detach says; the handle is gone either way.
+  TDbStatus scratch[kDbStatusVectorLength] = {};
+  DbClient().isc_service_detach(scratch, &FServiceHandle);
+  dropHandleAndRaise();
+}
+
 int TDbCustomService::FindParamLine(const std::string& name) const {
   for (int i = 0; i < FParams.Count(); ++i) {
     std::size_t at = FParams[i].find(name);
@@ -245,6 +254,9 @@ void TDbCustomService::Attach() {
     FSpbLength = static_cast<int>(FSpb.size());
   }
   const std::string name = serviceName();
+  // The length travels in 16 bits: a longer name would be cut and name
+  // another service.
+  if (name.size() > kMaxBufferLength) RaiseClientError(dbceStartParamsMissing);
   TDbStatus result = DbClient().isc_service_attach(
       ThreadStatusVector(), static_cast<std::uint16_t>(name.size()), name.data(), &FServiceHandle,
       static_cast<std::uint16_t>(FSpbLength), FSpbLength ? FSpb.data() : nullptr);
@@ -304,7 +316,9 @@ void TDbControlService::SendStartParams() {
   TDbStatus result = DbClient().isc_service_start(ThreadStatusVector(), &FServiceHandle, nullptr,
                                                   static_cast<std::uint16_t>(FStartBufferLength),
                                                   FStartBuffer.get());
-  if (result > 0) dropHandleAndRaise();
+  // A refused request still holds the connection to the server: release it,
+  // so that nothing leaks, before the refusal is raised.
+  if (result > 0) releaseHandleAndRaise();
   TDbTraceHook::Instance().ServiceStart(*this);
 }
 
@@ -332,28 +346,18 @@ bool TDbControlAndQueryService::GetNextLine(std::string& line) {
   TDbStatus result = DbClient().isc_service_query(ThreadStatusVector(), &FServiceHandle, nullptr, 0, noItems,
                                                   sizeof request, request, static_cast<std::uint16_t>(size),
                                                   FOutputBuffer.data());
-  if (result > 0) {
-    // The server reports the action's failure here. Release the attachment
-    // with a status vector of our own, so the error to report stays intact.
-    TDbStatus scratch[kDbStatusVectorLength] = {};
-    DbClient().isc_service_detach(scratch, &FServiceHandle);
-    dropHandleAndRaise();
-  }
+  // The server reports the action's failure here.
+  if (result > 0) releaseHandleAndRaise();
 
-  const unsigned char* reply = reinterpret_cast<const unsigned char*>(FOutputBuffer.data());
-  if (reply[0] != kInfoSvcLine) {
-    // No line item at all (an end marker or an answer we do not read): the
-    // service has nothing more to say.
+  const TDbServiceOutput reply =
+      ParseServiceOutput(reinterpret_cast<const unsigned char*>(FOutputBuffer.data()), size);
+  if (reply.Lines.empty()) {
+    // No line at all (an empty line, an end marker or an answer we do not
+    // read): the service has nothing more to say.
     FOutputEof = true;
     return false;
   }
-  std::size_t length = reply[1] | (reply[2] << 8);
-  length = std::min(length, size - 3);
-  if (length == 0) {
-    FOutputEof = true;
-    return false;
-  }
-  line.assign(reinterpret_cast<const char*>(reply + 3), length);
+  line = reply.Lines.front();
   return true;
 }
 

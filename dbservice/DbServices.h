@@ -143,7 +143,8 @@ class TDbCustomService {
   // REQUIRES: detached (else EDbClientError 91); a ServerName unless Local
   // (else 92). Raises 10 when the login step is refused, 88 / 89 for Params
   // lines that do not belong in the service parameters (or a value longer
-  // than 255 bytes: 88), and EDbEngineError / EDbEngineRoleError with the
+  // than 255 bytes: 88), 94 for a service name longer than 65535 bytes (its
+  // length would not fit), and EDbEngineError / EDbEngineRoleError with the
   // server's text when the library call fails (detached afterwards).
   void Attach();
   // REQUIRES: attached (else EDbClientError 90). Detached afterwards, also
@@ -171,6 +172,9 @@ class TDbCustomService {
   void RequireServerName();
   // After a failed library call: the handle is gone; raise the library's error.
   [[noreturn]] void dropHandleAndRaise();
+  // After a failed call that leaves the server connection open: detach with a
+  // scratch status vector (its outcome ignored), then as dropHandleAndRaise.
+  [[noreturn]] void releaseHandleAndRaise();
 
   std::int32_t FBufferSize = 32000;
   std::vector<char> FOutputBuffer;  // allocated on the first read of service output
@@ -217,8 +221,8 @@ class TDbControlService : public TDbCustomService {
   void AddStartParam(std::int32_t value, std::uint8_t code);
 
   // Sends StartParams. Raises EDbClientError 94 when it is empty or longer
-  // than 65535 bytes; on a failed call the component is detached (handle 0, no
-  // detach call) and the library's error raised. StartParams is empty after.
+  // than 65535 bytes; on a failed call the component is released (a detach
+  // with a scratch status vector, handle 0) and the library's error raised. StartParams is empty after.
   void SendStartParams();
 
   const std::string& StartParams() const { return FStartParams; }

@@ -1,6 +1,15 @@
 #include "dbservice/DbTrace.h"
 
+#include <utility>
+
 #include "dbservice/DbServices.h"
+
+namespace {
+
+// How many channel calls the current thread is inside of.
+thread_local int channelDepth = 0;
+
+}  // namespace
 
 TDbTraceHook& TDbTraceHook::Instance() {
   // A function-local static is created exactly once, under the runtime's lock.
@@ -29,8 +38,13 @@ void TDbTraceHook::SetFlags(TTraceFlags flags) {
 }
 
 void TDbTraceHook::SetChannel(TTraceChannel channel) {
-  std::lock_guard<std::mutex> guard(FLock);
-  FChannel = std::move(channel);
+  TTraceChannel previous;
+  std::unique_lock<std::mutex> guard(FLock);
+  previous = std::exchange(FChannel, std::move(channel));
+  if (channelDepth == 0) FChannelIdle.wait(guard, [this] { return FCallsInFlight == 0; });
+  guard.unlock();
+  // The previous channel is destroyed outside the lock: its captures may use
+  // the hook too.
 }
 
 void TDbTraceHook::ServiceAttach(const TDbCustomService& service) { notice(service, ": [Attach]"); }
@@ -38,7 +52,22 @@ void TDbTraceHook::ServiceDetach(const TDbCustomService& service) { notice(servi
 void TDbTraceHook::ServiceStart(const TDbCustomService& service) { notice(service, ": [Start]"); }
 
 void TDbTraceHook::notice(const TDbCustomService& service, const char* event) {
-  std::lock_guard<std::mutex> guard(FLock);
-  if (!FEnabled || !FFlags.Contains(tfService) || !service.TraceFlags().Contains(tfService)) return;
-  if (FChannel) FChannel(service.Name() + event);
+  TTraceChannel channel;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FEnabled || !FFlags.Contains(tfService) || !service.TraceFlags().Contains(tfService)) return;
+    if (!FChannel) return;
+    channel = FChannel;
+    ++FCallsInFlight;
+  }
+  struct CallInFlight {
+    TDbTraceHook& hook;
+    explicit CallInFlight(TDbTraceHook& h) : hook(h) { ++channelDepth; }
+    ~CallInFlight() {
+      --channelDepth;
+      std::lock_guard<std::mutex> guard(hook.FLock);
+      if (--hook.FCallsInFlight == 0) hook.FChannelIdle.notify_all();
+    }
+  } inFlight(*this);
+  channel(service.Name() + event);
 }

@@ -5,9 +5,12 @@
 // TraceFlags. The channel writes nowhere unless one is set.
 //
 // Threading: the hook is created once per process under a lock; its notices
-// and settings may come from any thread (one lock guards them).
+// and settings may come from any thread (one lock guards them). The channel
+// is called outside that lock, so a channel may itself use the hook (read its
+// settings, replace the channel) without blocking.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -62,7 +65,10 @@ class TDbTraceHook {
   void SetEnabled(bool enabled);
   TTraceFlags Flags() const;
   void SetFlags(TTraceFlags flags);
-  // Where trace texts go; an empty channel writes nowhere.
+  // Where trace texts go; an empty channel writes nowhere. Once it returns,
+  // the previous channel is no longer running on any other thread, so its
+  // owner may free what it uses. (Called from inside a channel it cannot wait
+  // for the call it is part of, and does not wait.)
   void SetChannel(TTraceChannel channel);
 
   // Notices: write Name + ": [Attach]", ": [Detach]" or ": [Start]".
@@ -75,6 +81,8 @@ class TDbTraceHook {
   void notice(const TDbCustomService& service, const char* event);
 
   mutable std::mutex FLock;
+  std::condition_variable FChannelIdle;  // signalled when FCallsInFlight drops
+  int FCallsInFlight = 0;                // channel calls running outside the lock
   bool FEnabled = true;
   TTraceFlags FFlags = TTraceFlags::All();
   TTraceChannel FChannel;

@@ -3,7 +3,8 @@
 #include <cstring>
 
 EOSError MakeOSError(int errorCode, const std::string& systemText) {
-  if (errorCode == 0 && systemText.empty()) return EOSError("A call to an OS function failed", 0);
+  // Code 0 means the system gave no error number: its text would explain nothing.
+  if (errorCode == 0) return EOSError("A call to an OS function failed", 0);
   return EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\r\n" + systemText, errorCode);
 }
 

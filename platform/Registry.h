@@ -22,10 +22,12 @@
 // whose header is "Windows Registry Editor Version 5.00" holds hex(2) and
 // hex(7) data in UTF-16LE; those are read as such and converted.
 //
-// Every change rereads the file, applies itself and replaces the file
-// atomically (temporary file, fsync, rename, mode 0600) under an advisory
-// lock, so that another program writing the same store at the same time loses
-// nothing. Reads take no lock: the rename makes every read see a whole file.
+// A key named in two sections of the file is one key with the values of both
+// (RegistryText.h has the syntax). Every change rereads the file, applies
+// itself and replaces the file atomically (temporary file, fsync, rename,
+// mode 0600) under an advisory lock, so that another program writing the same
+// store at the same time loses nothing. A store path that is a symbolic link
+// stays one: the file it points to is what is replaced. Reads take no lock: the rename makes every read see a whole file.
 // A file that does not parse raises ERegistryException naming the file and
 // the line; it is then never written.
 //

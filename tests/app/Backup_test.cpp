@@ -3,8 +3,6 @@
 // ticked and the server has finished, and shows the server's verdict.
 #include "OperationsTestSupport.h"
 
-#include <pwd.h>
-
 namespace {
 
 const std::string kServerDir = ORV_DB_SERVER_DIR;
@@ -16,14 +14,10 @@ class BackupTest : public OperationsTest {
   void SetUp() override {
     OperationsTest::SetUp();
     std::ifstream portFile(kServerDir + "/port");
-    ASSERT_TRUE(portFile >> port) << "no database server in " << kServerDir << "; run through ctest as root";
-    // A folder the server's own user may write into.
+    ASSERT_TRUE(portFile >> port) << "no database server in " << kServerDir << "; run through ctest";
+    // The private server runs as the test's own user: it writes here as is.
     backupDir = workDir / "backup";
     fs::create_directories(backupDir);
-    const passwd* server = ::getpwnam("firebird");
-    ASSERT_NE(server, nullptr);
-    ASSERT_EQ(::chown(backupDir.c_str(), server->pw_uid, server->pw_gid), 0);
-    fs::permissions(workDir, fs::perms::others_exec, fs::perm_options::add);
   }
 
   TfmUppgradering& openWith(const std::string& databaseFile, const fs::path& folder) {

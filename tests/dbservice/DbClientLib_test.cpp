@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <thread>
 
 #include "dbservice/DbServices.h"
@@ -42,8 +49,9 @@ TEST(ClientLibrary, ALibraryWithoutARequiredFunctionFailsWithTheSystemsText) {
       TDbBackupService service;
       FAIL() << "constructed with a library that lacks isc_add_user";
     } catch (const EOSError& e) {
-      EXPECT_EQ(e.Message().rfind("System Error.  Code: 0.\r\n", 0), 0u) << e.Message();
-      EXPECT_NE(e.Message().find("isc_add_user"), std::string::npos) << e.Message();
+      // A symbol lookup sets no system error number: code 0 has its own text.
+      EXPECT_EQ(e.Message(), "A call to an OS function failed");
+      EXPECT_EQ(e.ErrorCode(), 0);
     }
     // Never left half bound: the next construction fails the same way
     // instead of calling through a missing entry point.
@@ -83,6 +91,45 @@ TEST(ClientLibrary, TheOptionalLibraryIsBoundWhenPresentAndMustThenBeComplete) {
     EXPECT_THROW(TryLoadClientLibrary(), EOSError);
     EXPECT_FALSE(ClientLibraryIsLoaded());
   }
+}
+
+// Whether the library file at `path` is still mapped into the process.
+bool libraryIsMapped(const std::string& path) {
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+TEST(ClientLibrary, LoadingTwiceKeepsOneLoadThatOneFreeReleases) {
+  BindingNames names;
+  // No reference of the test's own: only the binding holds the library.
+  const std::string path = fakeLibraryPath("fake_client_older");
+  const std::string optional = fakeLibraryPath("fake_xml");
+  SetClientLibraryName(path);
+  SetOptionalLibraryName(optional);
+  LoadClientLibrary();
+  void* first = ClientEntryPoint("isc_sqlcode");
+  LoadClientLibrary();
+  ASSERT_TRUE(TryLoadClientLibrary());
+  EXPECT_EQ(ClientEntryPoint("isc_sqlcode"), first);
+  FreeClientLibrary();
+  EXPECT_FALSE(ClientLibraryIsLoaded());
+  EXPECT_FALSE(libraryIsMapped(path)) << "an earlier load was leaked";
+  EXPECT_FALSE(libraryIsMapped(optional)) << "an earlier load of the optional library was leaked";
+}
+
+TEST(ClientLibrary, IsReleasedWhenTheProcessEnds) {
+  char folder[] = "/tmp/orv-process-end-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string marker = std::string(folder) + "/unloaded";
+  const std::string command = std::string("'") + ORV_FAKE_LIB_DIR + "/DbProcessEndProbe' '" +
+                              fakeLibraryPath("fake_client") + "' '" + marker + "'";
+  const int status = std::system(command.c_str());
+  std::remove(marker.c_str());
+  ::rmdir(folder);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the library was still loaded when the process ended";
 }
 
 TEST(ClientLibrary, TheInstalledLibraryLoadsByItsBareName) {

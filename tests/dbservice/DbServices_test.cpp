@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "tests/dbservice/FakeClient.h"
 
 namespace {
@@ -111,6 +119,19 @@ TEST_F(ServiceTest, ABufferTooLongForItsSixteenBitLengthIsRefused) {
   service.SetParams(params);
   EXPECT_EQ(clientErrorOf([&] { service.Attach(); }), 88);
   EXPECT_EQ(fake.calls("attach"), 0);
+}
+
+TEST_F(ServiceTest, AServiceNameTooLongForItsSixteenBitLengthIsRefused) {
+  TDbBackupService service;
+  configure(service, std::string(65535 - std::string(":service_mgr").size(), 's'));  // 65535 bytes in all
+  service.Attach();
+  EXPECT_EQ(fake.recorded("service_name").size(), 65535u);
+  service.Detach();
+
+  service.SetServerName(std::string(65536 - std::string(":service_mgr").size(), 's'));
+  EXPECT_EQ(clientErrorOf([&] { service.Attach(); }), 94);
+  EXPECT_FALSE(service.Active());
+  EXPECT_EQ(fake.calls("attach"), 1);
 }
 
 TEST_F(ServiceTest, ASecondAttachSendsTheSameBytes) {
@@ -338,6 +359,65 @@ TEST_F(ServiceTest, TraceNoticesAreWrittenOnlyForComponentsThatAskForThem) {
   EXPECT_EQ(trace, (std::vector<std::string>{"dbBackup: [Attach]", "dbBackup: [Start]", "dbBackup: [Detach]"}));
 }
 
+// Runs `action` on a thread of its own; a deadlock there ends the test
+// program with a failure instead of hanging the run.
+void runOrReportDeadlock(const std::function<void()>& action, const char* what) {
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  std::thread runner([&] {
+    action();
+    done.set_value();
+  });
+  if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "deadlock: %s\n", what);
+    std::_Exit(1);
+  }
+  runner.join();
+}
+
+TEST_F(ServiceTest, AChannelMayUseTheHookItIsCalledFrom) {
+  TDbTraceHook& hook = TDbTraceHook::Instance();
+  std::vector<std::string> trace;
+  hook.SetChannel([&](const std::string& text) {
+    // Reads the hook's settings and replaces the channel from inside a call.
+    trace.push_back(text + (hook.Enabled() && hook.Flags().Contains(tfService) ? " (enabled)" : ""));
+    hook.SetChannel([&](const std::string& later) { trace.push_back(later); });
+  });
+  TDbBackupService service;
+  service.SetName("dbBackup");
+  service.SetTraceFlags({tfService});
+  configure(service);
+  runOrReportDeadlock(
+      [&] {
+        service.Attach();
+        service.Detach();
+      },
+      "a channel calling its hook");
+  hook.SetChannel(nullptr);
+  EXPECT_EQ(trace, (std::vector<std::string>{"dbBackup: [Attach] (enabled)", "dbBackup: [Detach]"}));
+}
+
+TEST_F(ServiceTest, ReplacingTheChannelWaitsForACallStillRunningOnAnotherThread) {
+  TDbTraceHook& hook = TDbTraceHook::Instance();
+  std::promise<void> entered;
+  std::atomic<bool> finished{false};
+  hook.SetChannel([&](const std::string&) {
+    entered.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    finished = true;
+  });
+  TDbBackupService service;
+  service.SetTraceFlags({tfService});
+  configure(service);
+  std::thread worker([&] { service.Attach(); });
+  entered.get_future().wait();
+  hook.SetChannel(nullptr);
+  // Whatever the old channel used may be freed now: it has finished.
+  EXPECT_TRUE(finished);
+  worker.join();
+  service.Detach();
+}
+
 // ---- the backup request ----
 
 struct ActionCase {
@@ -461,22 +541,31 @@ TEST_F(ServiceTest, TextsTooLongForTheirLengthFieldAreRefusedBeforeSending) {
   EXPECT_EQ(fake.calls("start"), 1);
 }
 
-TEST_F(ServiceTest, AFailedStartDetachesWithoutADetachCall) {
+TEST_F(ServiceTest, AFailedStartReleasesTheConnectionAndReportsTheStartsError) {
   TDbBackupService service;
   configure(service);
   service.Attach();
   service.SetDatabaseName(kDatabase);
   fake.fail("start", 335544344, -902, {"service is busy."});
+  // The release after the refusal must not overwrite the error to report.
+  fake.fail("detach", 335544326, -901, {"invalid service handle"});
   try {
     service.ServiceStart();
     FAIL() << "the failed start was not raised";
   } catch (const EDbEngineError& e) {
     EXPECT_EQ(e.Message(), "service is busy");
+    EXPECT_EQ(e.EngineErrorCode(), 335544344);
   }
+  // The connection was released, with a status vector other than the one
+  // holding the error.
+  EXPECT_EQ(fake.calls("detach"), 1);
+  EXPECT_EQ(fake.recorded("detach_handle"), "77");
+  EXPECT_NE(fake.vectorOf("detach"), static_cast<const void*>(ThreadStatusVector()));
+  // Visible state as before: detached, nothing left to detach.
   EXPECT_FALSE(service.Active());
   EXPECT_TRUE(service.StartParams().empty());
   EXPECT_EQ(clientErrorOf([&] { service.Detach(); }), 90);
-  EXPECT_EQ(fake.calls("detach"), 0);
+  EXPECT_EQ(fake.calls("detach"), 1);
 }
 
 TEST_F(ServiceTest, StartingAgainWithTheSameSettingsSendsTheSameBytes) {

@@ -10,6 +10,8 @@
 // Status vector layout of a scripted failure: 1, code, then per message 2 and
 // the address of its text, then 0. isc_interprete walks that layout.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -96,6 +98,14 @@ FAKE_EXPORT const char* fake_recorded(const char* what, std::size_t* length) {
 }
 
 FAKE_EXPORT int fake_calls(const char* call) { return state().calls[call]; }
+
+// When FAKE_UNLOAD_MARKER names a file, unloading the library creates it: a
+// test sees when the library was released.
+__attribute__((destructor)) static void markUnload() {
+  if (const char* marker = std::getenv("FAKE_UNLOAD_MARKER")) {
+    if (std::FILE* file = std::fopen(marker, "w")) std::fclose(file);
+  }
+}
 
 FAKE_EXPORT const void* fake_vector(const char* call) { return state().vectors[call]; }
 

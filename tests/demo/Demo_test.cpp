@@ -21,6 +21,30 @@ bool processAlive(const fs::path& pidFile) {
   return (in >> pid) && pid > 0 && ::kill(pid, 0) == 0;
 }
 
+// Whether the process has ended: gone, or ended and waiting to be reaped.
+bool processEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (stat.empty()) return true;
+  const size_t close = stat.rfind(") ");
+  return close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0;
+}
+
+// Starts `program` detached from this process (its own session, parent gone)
+// and returns its pid.
+pid_t startDetached(const fs::path& program) {
+  const fs::path pidFile = program.string() + ".pid";
+  const std::string command = "setsid sh -c '\"$0\" </dev/null >/dev/null 2>&1 & echo $! >\"$1\"' '" +
+                              program.string() + "' '" + pidFile.string() + "'";
+  if (std::system(command.c_str()) != 0) return 0;
+  for (int i = 0; i < 100 && !fs::exists(pidFile); ++i) ::usleep(20000);
+  ::usleep(100000);  // the stand-in sets its signal handling first
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
 // Every file below `dir`, relative to it.
 std::vector<std::string> treeOf(const fs::path& dir) {
   std::vector<std::string> names;
@@ -146,10 +170,34 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   dbIn >> dbServer;
   fs::current_path(emptyCurrentFolder);
   ASSERT_EQ(runScript("reset"), 0);
-  EXPECT_NE(::kill(ftpServer, 0), 0);
-  EXPECT_NE(::kill(dbServer, 0), 0);
+  // Ended; the process that reaps them (not the script) may not have yet.
+  EXPECT_TRUE(processEnded(ftpServer));
+  EXPECT_TRUE(processEnded(dbServer));
   EXPECT_FALSE(fs::exists(demoDir));
   EXPECT_EQ(runScript("has-settings"), 256);
+}
+
+TEST_F(DemoTest, ResetReturnsOnlyOnceItsServersHaveEnded) {
+  // Stand-ins for the demo's servers that take their time to end when asked,
+  // as a server busy with a client does; their names are what reset checks.
+  const fs::path standIns = homeDir / "stand-ins";
+  fs::create_directories(standIns);
+  writeFile(standIns / "ftp-server", "#!/bin/sh\ntrap 'sleep 9; exit 0' TERM\nwhile :; do sleep 0.1; done\n");
+  writeFile(standIns / "firebird", "#!/bin/sh\ntrap 'sleep 2; exit 0' TERM\nwhile :; do sleep 0.1; done\n");
+  for (const char* name : {"ftp-server", "firebird"})
+    fs::permissions(standIns / name, fs::perms::owner_all);
+  fs::create_directories(demoDir / "db");
+  const pid_t ftpServer = startDetached(standIns / "ftp-server");
+  const pid_t dbServer = startDetached(standIns / "firebird");
+  ASSERT_GT(ftpServer, 0);
+  ASSERT_GT(dbServer, 0);
+  writeFile(demoDir / "ftp.pid", std::to_string(ftpServer) + "\n");
+  writeFile(demoDir / "db" / "pid", std::to_string(dbServer) + "\n");
+
+  ASSERT_EQ(runScript("reset"), 0);
+  EXPECT_TRUE(processEnded(ftpServer)) << "reset returned while the FTP server still ran";
+  EXPECT_TRUE(processEnded(dbServer)) << "reset returned while the database server still ran";
+  EXPECT_FALSE(fs::exists(demoDir));
 }
 
 }  // namespace

@@ -221,6 +221,93 @@ TEST_F(RegistryStore, ReadsAFileWrittenByAnotherProgram) {
   EXPECT_EQ(again.ReadValue("Bytes")->Data, "\x0a\x0b");
 }
 
+TEST_F(RegistryStore, AKeyWrittenInTwoSectionsIsOneKeyAndKeepsEveryValue) {
+  // Another program appended a second section for a key instead of adding to
+  // the first; the second's values count, a later line for a value wins.
+  writeFile(store,
+            "REGEDIT4\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Orvella\\Företag 1]\n"
+            "\"SokvagDatabas\"=\"old:/first.fdb\"\n"
+            "\"Kept\"=\"first\"\n\n"
+            "[HKEY_CURRENT_USER\\Software\\Other]\n"
+            "\"x\"=\"y\"\n\n"
+            "[hkey_current_user\\software\\orvella\\företag 1]\n"
+            "\"SokvagDatabas\"=\"srv:/second.fdb\"\n"
+            "\"Added\"=\"second\"\n");
+  TRegistry reg(store.string());
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\", false));
+  EXPECT_EQ(reg.ReadString("SokvagDatabas"), "srv:/second.fdb");
+  EXPECT_EQ(reg.ReadString("Kept"), "first");
+  EXPECT_EQ(reg.ReadString("Added"), "second");
+
+  // The next write keeps them all, in one section.
+  reg.WriteString("New", "third");
+  const std::string written = readFile(store);
+  EXPECT_EQ(written.find("[hkey_current_user"), std::string::npos) << written;
+  TRegistry again(store.string());
+  ASSERT_TRUE(again.OpenKey("\\Software\\Orvella\\Företag 1", false));
+  EXPECT_EQ(again.ReadString("SokvagDatabas"), "srv:/second.fdb");
+  EXPECT_EQ(again.ReadString("Kept"), "first");
+  EXPECT_EQ(again.ReadString("Added"), "second");
+  EXPECT_EQ(again.ReadString("New"), "third");
+  ASSERT_TRUE(again.OpenKey("\\Software\\Other", false));
+  EXPECT_EQ(again.ReadString("x"), "y");
+}
+
+struct LinkCase {
+  const char* label;
+  const char* target;   // the link's text
+  const char* actual;   // where that leads, below the test folder
+  bool targetExists;
+  bool viaSecondLink = false;  // dotfiles/second-link.reg -> registry.reg on the way
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.label; }
+
+class RegistryLinkedStore : public RegistryStore, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RegistryLinkedStore, IsWrittenThroughToItsTargetAndStaysALink) {
+  const LinkCase& c = GetParam();
+  const fs::path actual = dir / c.actual;
+  fs::create_directories(actual.parent_path());
+  if (c.targetExists) writeFile(actual, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Old]\n\"1\"=\"kept\"\n");
+  fs::create_directories(store.parent_path());
+  const std::string linkText = std::string(c.target).find("@DIR@") == 0
+                                   ? dir.string() + std::string(c.target).substr(5)
+                                   : std::string(c.target);
+  fs::create_symlink(linkText, store);
+  if (c.viaSecondLink) fs::create_symlink("registry.reg", dir / "dotfiles" / "second-link.reg");
+
+  TRegistry reg(store.string());
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", true));
+  reg.WriteString("1", "False");
+
+  ASSERT_TRUE(fs::is_symlink(store)) << "the link was replaced by a plain file";
+  EXPECT_EQ(fs::read_symlink(store).string(), linkText);
+  EXPECT_EQ(fs::status(actual).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  TRegistry again(actual.string());
+  ASSERT_TRUE(again.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start", false));
+  EXPECT_EQ(again.ReadString("1"), "False");
+  if (c.targetExists) {
+    ASSERT_TRUE(again.OpenKey("\\Software\\Old", false));
+    EXPECT_EQ(again.ReadString("1"), "kept");
+  }
+  // Nothing but the store's own files beside the link: no temporary left.
+  for (const fs::path& folder : {store.parent_path(), actual.parent_path()})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_TRUE(entry.path().extension() == ".reg" || entry.path().extension() == ".lock") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RegistryLinkedStore,
+    ::testing::Values(LinkCase{"Absolute", "@DIR@/dotfiles/registry.reg", "dotfiles/registry.reg", true},
+                      LinkCase{"Relative", "../dotfiles/registry.reg", "dotfiles/registry.reg", true},
+                      LinkCase{"InTheSameFolder", "registry-real.reg", "orvella/registry-real.reg", true},
+                      LinkCase{"ToAFileNotYetMade", "../dotfiles/new.reg", "dotfiles/new.reg", false},
+                      LinkCase{"ThroughASecondLink", "../dotfiles/second-link.reg", "dotfiles/registry.reg", true,
+                               true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(RegistryStore, WritersAtTheSameTimeLoseNothing) {
   auto writer = [&](const std::string& key) {
     TRegistry reg(store.string());

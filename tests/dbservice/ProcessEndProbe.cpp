@@ -1,0 +1,32 @@
+// A program that loads the client library (a fake one, path as its argument)
+// and ends normally. Its exit status says whether the library had been
+// released by the time the process ended: 0 when it was, 3 when not.
+//
+// The check runs in a handler registered before the binding exists, so it
+// runs after the binding's end-of-process release and before the system
+// unloads what is left; the fake marks its unloading in FAKE_UNLOAD_MARKER.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "dbservice/DbClientLib.h"
+
+namespace {
+
+std::string marker;
+
+void checkReleased() { ::_exit(::access(marker.c_str(), F_OK) == 0 ? 0 : 3); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  marker = argv[2];
+  ::setenv("FAKE_UNLOAD_MARKER", marker.c_str(), 1);
+  std::atexit(checkReleased);
+  SetClientLibraryName(argv[1]);
+  SetOptionalLibraryName("liborvella-no-optional-library.so");
+  RequireClientLibrary();
+  return ClientLibraryIsLoaded() ? 0 : 4;
+}
