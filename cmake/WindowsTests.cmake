@@ -1,3 +1,7 @@
+# The system's headers without their rarely used parts and without the min
+# and max macros, which break the standard library's.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 # The Windows build's test setup: GoogleTest compiled for the target from
 # Debian's sources, and CTest running every test program under Wine in a
 # private prefix inside the build folder.

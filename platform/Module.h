@@ -8,6 +8,9 @@
 
 #include <string>
 
+// Windows' headers, when included before this one, define a macro of this name.
+#undef FreeModule
+
 using ModuleHandle = void*;
 
 // Loads the library by bare name through the system's search path (on
