@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "ftp/NetException.h"
 #include "ftp/NetGlobal.h"
@@ -22,6 +24,28 @@ SOCKET platformSocket(TNetSocket socket) { return static_cast<SOCKET>(static_cas
 
 TNetSocket layerSocket(SOCKET socket) {
   return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<TNetSocket>(socket);
+}
+
+// Sockets whose owner stopped them for good (shutdown of both directions)
+// while another thread may be waiting in a connect: shutdown alone does not
+// end a connect on Windows, so the connect looks here between short waits.
+std::mutex gStoppedLock;
+std::set<SOCKET> gStopped;
+
+bool isStopped(SOCKET socket) {
+  std::lock_guard<std::mutex> guard(gStoppedLock);
+  return gStopped.count(socket) != 0;
+}
+
+void forgetStopped(SOCKET socket) {
+  std::lock_guard<std::mutex> guard(gStoppedLock);
+  gStopped.erase(socket);
+}
+
+// A socket handle is not passed on to programs started later (the product
+// started from the window must not hold a data connection).
+void keepToThisProcess(SOCKET socket) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
 bool inSet(SOCKET socket, const fd_set& set) {
@@ -83,6 +107,7 @@ TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remote
   int length = sizeof record;
   const SOCKET socket = FCalls.accept(platformSocket(listener), reinterpret_cast<sockaddr*>(&record), &length);
   if (socket == INVALID_SOCKET) return fail();
+  keepToThisProcess(socket);
   readAddress(record, remoteIP, remotePort);
   return layerSocket(socket);
 }
@@ -94,14 +119,42 @@ int TNetStackWinsock::SockBind(TNetSocket socket, int, const std::string& addres
 }
 
 int TNetStackWinsock::SockClose(TNetSocket socket) {
+  forgetStopped(platformSocket(socket));
   return FCalls.closesocket(platformSocket(socket)) == 0 ? 0 : fail();
 }
 
 int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
+  const SOCKET s = platformSocket(socket);
   sockaddr_in record;
   makeAddress(address, port, record);
-  return FCalls.connect(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0
-                                                                                                          : fail();
+  // The connect runs in the background while this thread waits in short
+  // steps, so that a stop from another thread (SockShutdown) ends the wait.
+  u_long on = 1, off = 0;
+  if (FCalls.ioctlsocket(s, FIONBIO, &on) != 0) return fail();
+  int result = FCalls.connect(s, reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0 : fail();
+  while (result != 0 && LastErrorCode() == kErrorWouldBlock) {
+    if (isStopped(s)) {
+      result = failWithCode(10004);  // WSAEINTR: the wait was given up
+      break;
+    }
+    fd_set writable, failed;
+    writable.fd_count = failed.fd_count = 1;
+    writable.fd_array[0] = failed.fd_array[0] = s;
+    timeval step{0, 100 * 1000};
+    const int ready = FCalls.select(0, nullptr, &writable, &failed, &step);
+    if (ready == SOCKET_ERROR) {
+      result = fail();
+    } else if (ready > 0 && inSet(s, failed)) {
+      int error = 0;
+      int length = sizeof error;
+      FCalls.getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+      result = failWithCode(error != 0 ? error : 10061);
+    } else if (ready > 0) {
+      result = 0;
+    }
+  }
+  FCalls.ioctlsocket(s, FIONBIO, &off);
+  return result;
 }
 
 std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
@@ -235,12 +288,17 @@ int TNetStackWinsock::SockSetOption(TNetSocket socket, int level, int option, co
 }
 
 TNetSocket TNetStackWinsock::SockCreate(int family, int type, int protocol) {
-  // Sockets are not inherited: the library makes them so unless asked.
   const SOCKET socket = FCalls.socket(family, type, protocol);
-  return socket == INVALID_SOCKET ? fail() : layerSocket(socket);
+  if (socket == INVALID_SOCKET) return fail();
+  keepToThisProcess(socket);
+  return layerSocket(socket);
 }
 
 int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
+  if (how == 2) {
+    std::lock_guard<std::mutex> guard(gStoppedLock);
+    gStopped.insert(platformSocket(socket));
+  }
   return FCalls.shutdown(platformSocket(socket), how) == 0 ? 0 : fail();
 }
 
