@@ -82,6 +82,20 @@ const BlockedCase kBlockedCases[] = {
                       TNetMemoryStream stream(std::string(64 << 20, 'z'));
                       ftp.UploadStream(stream, "backup.zip", true);
                     }},
+        BlockedCase{"InActiveModeWaitingForTheServer",
+                    [](ScriptedFtpPeer& p, const std::function<void()>& stalled) {
+                      p.login();
+                      p.command();  // PORT
+                      p.send("200 PORT ok.\r\n");
+                      p.reply("retr big.bin", "150 Opening.\r\n");
+                      stalled();
+                    },
+                    [](TNetFTP& ftp) {
+                      ftp.Passive = false;
+                      ftp.OpenSession();
+                      TNetMemoryStream stream;
+                      ftp.DownloadStream("big.bin", stream);
+                    }},
         BlockedCase{"InTheClosingReply",
                     [](ScriptedFtpPeer& p, const std::function<void()>& stalled) {
                       loginAndPassive(p);
