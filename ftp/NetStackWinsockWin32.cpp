@@ -4,6 +4,7 @@
 #include "ftp/NetStackWinsock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -103,6 +104,7 @@ void TNetStackWinsock::readAddress(const sockaddr_in& record, std::string& addre
 }
 
 TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remoteIP, int& remotePort) {
+  if (isStopped(platformSocket(listener))) return failWithCode(10004);  // WSAEINTR: stopped by its owner
   sockaddr_in record{};
   int length = sizeof record;
   const SOCKET socket = FCalls.accept(platformSocket(listener), reinterpret_cast<sockaddr*>(&record), &length);
@@ -231,23 +233,54 @@ int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int lengt
 int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
                                  std::vector<TNetSocket>* errorList, int timeout) {
   std::vector<TNetSocket>* lists[3] = {readList, writeList, errorList};
-  fd_set sets[3];
-  for (int l = 0; l < 3; ++l) {
-    sets[l].fd_count = 0;
-    if (!lists[l]) continue;
-    if (lists[l]->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
-    for (TNetSocket s : *lists[l]) sets[l].fd_array[sets[l].fd_count++] = platformSocket(s);
-  }
-  timeval limit{};
-  if (timeout != kWaitForever) {
-    const int wait = timeout < 0 ? 0 : timeout;
-    limit.tv_sec = wait / 1000;
-    limit.tv_usec = (wait % 1000) * 1000;
+  size_t total = 0;
+  for (std::vector<TNetSocket>* list : lists) {
+    if (!list) continue;
+    if (list->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
+    total += list->size();
   }
   // Windows refuses a wait on three empty sets; there is nothing to wait for.
-  if (sets[0].fd_count + sets[1].fd_count + sets[2].fd_count == 0) return 0;
-  const int result = FCalls.select(0, lists[0] ? &sets[0] : nullptr, lists[1] ? &sets[1] : nullptr,
-                                   lists[2] ? &sets[2] : nullptr, timeout == kWaitForever ? nullptr : &limit);
+  if (total == 0) return 0;
+
+  // The wait goes in short steps: a socket stopped from another thread
+  // (shutdown does not wake a waiting select on Windows) then counts as
+  // ready, as it does on Linux, and the caller sees the stop.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  fd_set sets[3];
+  int result = 0;
+  for (;;) {
+    std::vector<TNetSocket> stopped[3];
+    int stoppedCount = 0;
+    for (int l = 0; l < 3; ++l) {
+      if (!lists[l]) continue;
+      for (TNetSocket s : *lists[l])
+        if (isStopped(platformSocket(s))) {
+          stopped[l].push_back(s);
+          ++stoppedCount;
+        }
+    }
+    if (stoppedCount > 0) {
+      for (int l = 0; l < 3; ++l)
+        if (lists[l]) *lists[l] = std::move(stopped[l]);
+      return stoppedCount;
+    }
+    long step = 100;
+    if (timeout != kWaitForever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      step = std::max<long>(0, std::min<long>(step, static_cast<long>(left)));
+    }
+    for (int l = 0; l < 3; ++l) {
+      sets[l].fd_count = 0;
+      if (lists[l])
+        for (TNetSocket s : *lists[l]) sets[l].fd_array[sets[l].fd_count++] = platformSocket(s);
+    }
+    timeval limit{step / 1000, (step % 1000) * 1000};
+    result = FCalls.select(0, lists[0] ? &sets[0] : nullptr, lists[1] ? &sets[1] : nullptr,
+                           lists[2] ? &sets[2] : nullptr, &limit);
+    if (result != 0) break;
+    if (timeout != kWaitForever && Clock::now() >= deadline) break;
+  }
   if (result == SOCKET_ERROR) return fail();
   for (int l = 0; l < 3; ++l) {
     if (!lists[l]) continue;
