@@ -1,16 +1,15 @@
 // The FTP control session and its data transfers.
 #include "ftp/NetFTP.h"
 
-#include <sys/stat.h>
-
 #include "ftp/NetException.h"
 #include "ftp/NetFTPReplies.h"
+#include "platform/Files.h"
 
 namespace {
 
 bool fileExists(const std::string& name) {
-  struct stat info;
-  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const std::optional<FoundFile> found = SystemFileSystem().Find(name);
+  return found && (found->Attributes & faDirectory) == 0;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class TNetStackWinsock : public TNetStack {
   const TNetStackVersionWinsock& VersionInfo() const { return FVersionInfo; }
 
  private:
-  int fail();  // records errno as the thread's last error, returns -1
+  int fail();  // records the platform's error as the thread's last error, returns -1
   int failWithCode(int code);
   void makeAddress(const std::string& address, int port, struct sockaddr_in& record);
   void readAddress(const struct sockaddr_in& record, std::string& address, int& port);

@@ -5,7 +5,9 @@
 // no failure.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -229,6 +231,7 @@ TEST(BreakOffClient, EndsAConnectThatWaitsForTheServer) {
   EXPECT_FALSE(client.IsConnected());
 }
 
+#ifndef _WIN32  // Windows has no signals that interrupt a call
 // The signal's handler is installed without SA_RESTART, so the connect call
 // itself returns early while the connection goes on.
 TEST(SignalDuringConnect, IsNoFailure) {
@@ -262,5 +265,7 @@ TEST(SignalDuringConnect, IsNoFailure) {
   EXPECT_TRUE(client.IsConnected());
   client.HangUp();
 }
+
+#endif
 
 }  // namespace
