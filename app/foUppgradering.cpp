@@ -22,7 +22,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-
 #include <cstdio>
 #include <filesystem>
 

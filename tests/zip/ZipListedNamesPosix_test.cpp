@@ -1,3 +1,5 @@
+// Linux only: the names are Linux file names, and every entry is read back
+// by the Linux readers.
 // Names found on disk are names, never paths to re-read: a file whose name
 // holds "\", "..", ":", a trailing "." or bytes that are not UTF-8 is
 // archived as itself with its own bytes, and a file outside the base folder

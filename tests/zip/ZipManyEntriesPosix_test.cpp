@@ -1,3 +1,5 @@
+// Linux only: every entry is read back by the Linux readers, and 65,535
+// files would take Wine minutes to make.
 // The most entries a plain end record counts: 65,535 (65,469 small files in
 // 66 folders, and the folders themselves). Every entry must be there under its
 // own name with its own bytes, and the count needs the Zip64 end records.
