@@ -85,12 +85,15 @@ TEST(ZipCrc32Combine, JoinsBlockCrcsLikeOnePass) {
     const std::string a = data.substr(0, cut[0]), b = data.substr(cut[0], cut[1]);
     EXPECT_EQ(ZipCrc32Combine(zlibCrc(a), zlibCrc(b), b.size()), zlibCrc(a + b)) << cut[0] << "+" << cut[1];
   }
-  // Lengths beyond 32 bits, against zlib's 64-bit combine.
+#ifndef _WIN32
+  // Lengths beyond 32 bits, against zlib's 64-bit combine (the Windows build
+  // of the library has no 64-bit offsets to compare with).
   for (uint64_t length : {uint64_t(1) << 31, (uint64_t(1) << 32) + 5, uint64_t(5) << 33}) {
     EXPECT_EQ(ZipCrc32Combine(0x12345678u, 0x9ABCDEF0u, length),
               static_cast<uint32_t>(crc32_combine64(0x12345678u, 0x9ABCDEF0u, static_cast<z_off64_t>(length))))
         << length;
   }
+#endif
 }
 
 }  // namespace
