@@ -170,7 +170,7 @@ TEST_P(UnopenableSource, AnswerDecides) {
   const std::string content = readFile(second);
   bool replaced = false;
   files.beforeOpenRead = [&](const std::string& path) {
-    if (path != second.string() || replaced) return;
+    if (!samePath(path, second.string()) || replaced) return;
     replaced = true;
     fs::remove(second);
     fs::create_directory(second);
