@@ -11,12 +11,11 @@
 #include "controls/ScreenCursor.h"
 #include "ftp/NetFTP.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -397,35 +396,6 @@ void TfmUppgradering::FetchWithBusyCursor() {
   SetScreenCursor(kDefaultCursor);
 }
 
-namespace {
-
-// A new, empty file beside `target` in the same folder, so that it can
-// replace the target by a rename. Returns its name; raises EFCreateError.
-std::string reserveFileBeside(const std::string& target) {
-  std::string pattern = "." + target + ".XXXXXX";
-  const int descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) throw EFCreateError("Cannot create file \"" + target + "\". " + MakeOSError(errno).Message());
-  ::close(descriptor);
-  return pattern;
-}
-
-// Gives `file` the permissions `target` has, or those a newly created file
-// would have when there is no target: the product's start depends on them.
-void takePermissions(const std::string& file, const std::string& target) {
-  struct stat status {};
-  mode_t mode;
-  if (::stat(target.c_str(), &status) == 0) {
-    mode = status.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::chmod(file.c_str(), mode);
-}
-
-}  // namespace
-
 // Without a program file there is nothing to keep and the upgrade goes on.
 // A copy that cannot be made raises before anything is downloaded: the copy
 // is all that keeps the previous program once the download has replaced it.
@@ -459,14 +429,13 @@ void TfmUppgradering::FetchFromFtp() {
   const std::string remotePath = edSokvagFTP->text() + "/" + CurrentFtpFile;
   std::string partial;
   try {
-    partial = reserveFileBeside(CurrentFtpFile);
+    partial = ReserveFileBeside(CurrentFtpFile);
     // The download's success is decided by the server's closing reply,
     // which DownloadFile reads before it returns, not by the end of the data
     // transfer: a transfer that broke off is no upgrade. So netFTP1 has no
     // end-of-transfer handler, and the session is closed after the reply.
     netFTP1->DownloadFile(remotePath, partial, true);
-    takePermissions(partial, CurrentFtpFile);
-    if (std::rename(partial.c_str(), CurrentFtpFile.c_str()) != 0) throw MakeOSError(errno);
+    ReplaceInOneStep(partial, CurrentFtpFile);
     partial.clear();
   } catch (const std::exception&) {
     if (!partial.empty()) std::remove(partial.c_str());

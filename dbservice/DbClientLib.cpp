@@ -47,8 +47,8 @@ constexpr std::array<const char*, 3> kOptionalNames = {
 
 struct Binding {
   ~Binding();  // frees the libraries at process end
-  std::string libraryName = "libfbclient.so.2";
-  std::string optionalName = "dbxml.so";
+  std::string libraryName = DefaultClientLibraryName();
+  std::string optionalName = DefaultOptionalLibraryName();
   ModuleHandle library = nullptr;
   ModuleHandle optionalLibrary = nullptr;
   TDbClientEntryPoints entries;
@@ -121,7 +121,7 @@ void bindReplacementsForOptionalLibrary(Binding& b) {
 // A required name: its absence raises the system's error at once.
 void* requireSymbol(Binding& b, ModuleHandle module, const char* name) {
   void* symbol = FindModuleSymbol(module, name);
-  if (!symbol) throw MakeOSError(0, LastModuleError());
+  if (!symbol) throw MakeOSError(LastModuleErrorCode(), LastModuleError());
   b.bound[name] = symbol;
   return symbol;
 }
@@ -187,7 +187,7 @@ void LoadClientLibrary() {
   // A second load would overwrite the first handle and leak that load (and
   // its optional library) for good.
   if (b.library) return;
-  b.library = LoadModule(b.libraryName);
+  b.library = LoadClientModule(b.libraryName);
   if (!b.library) return;
   try {
     bindEntryPoints(b);

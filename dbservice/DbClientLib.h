@@ -14,6 +14,8 @@
 // own ThreadStatusVector().
 #pragma once
 
+#include "platform/Module.h"
+
 #include <cstdint>
 #include <string>
 
@@ -56,22 +58,33 @@ struct TDbClientEntryPoints {
 };
 const TDbClientEntryPoints& DbClient();
 
-// The file loaded by name; "libfbclient.so.2" unless changed. A name with a
-// "/" is taken as a path (tests point it at fake libraries). Takes effect at
+// The file loaded by name; DefaultClientLibraryName() unless changed. A name
+// with a "/" (or on Windows "\\") is taken as a path (tests point it at fake
+// libraries). Takes effect at
 // the next load; call FreeClientLibrary first to switch an already loaded one.
 void SetClientLibraryName(const std::string& name);
+
+// The platform's part (DbClientLibPosix.cpp, DbClientLibWin32.cpp): the names
+// used unless changed, "libfbclient.so.2" and "dbxml.so" on Linux, "gds32.dll"
+// and "dbxml.dll" on Windows; and the load of the client library, which on
+// Windows tries the server's current client name "fbclient.dll" where
+// "gds32.dll" is missing (a failure still names "gds32.dll").
+const char* DefaultClientLibraryName();
+const char* DefaultOptionalLibraryName();
+ModuleHandle LoadClientModule(const std::string& name);
 std::string ClientLibraryName();
 
-// The optional second library ("dbxml.so" unless changed). When it loads,
+// The optional second library (DefaultOptionalLibraryName() unless changed). When it loads,
 // isc_dsql_xml_fetch, isc_dsql_xml_fetch_all and isc_dsql_xml_buffer_fetch are
 // required in it; its absence is no error. Nothing in this program calls them.
 void SetOptionalLibraryName(const std::string& name);
 std::string OptionalLibraryName();
 
 // Loads the library unless it is loaded; raises EDbClientError 1 naming the
-// library file sought when it cannot be loaded. Raises EOSError "A call to
-// an OS function failed" (ErrorCode 0: symbol lookups carry no system error
-// number) when a required entry point is missing.
+// library file sought when it cannot be loaded. Raises EOSError when a
+// required entry point is missing: on Windows "System Error.  Code: 127." with
+// the system's text; on Linux, where symbol lookups carry no system error
+// number, "A call to an OS function failed" with ErrorCode 0.
 void RequireClientLibrary();
 
 // Loads the library unless it is loaded; returns whether it is loaded now.

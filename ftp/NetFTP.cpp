@@ -1,28 +1,15 @@
 // The FTP control session and its data transfers.
 #include "ftp/NetFTP.h"
 
-#include <sys/stat.h>
-
 #include "ftp/NetException.h"
+#include "ftp/NetFTPReplies.h"
+#include "platform/Files.h"
 
 namespace {
 
 bool fileExists(const std::string& name) {
-  struct stat info;
-  return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-// Splits at "," from the left; the sixth field ends at a further comma.
-std::vector<std::string> splitFields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = text.find(',', start);
-    fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
+  const std::optional<FoundFile> found = SystemFileSystem().Find(name);
+  return found && (found->Attributes & faDirectory) == 0;
 }
 
 }  // namespace
@@ -45,7 +32,7 @@ void TNetFTP::OpenSession(bool login) {
       if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, {230});
       SendTransferType();
       if (SendCommand("syst", {200, 215, 500}) == 500) SystemDescription = "Unknown";
-      else SystemDescription = LastReplyLine().size() > 3 ? LastReplyLine().substr(3) : std::string();
+      else SystemDescription = SystemTextOf(LastReplyLine());
     }
   } catch (...) {
     HangUp();
@@ -68,8 +55,11 @@ void TNetFTP::DropDataChannel() {
 
 void TNetFTP::DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite) {
   if (!mayOverwrite && fileExists(localFileName)) throw ENetFTPFileAlreadyExists();
-  TNetFileStream file(localFileName, TNetFileStream::fmCreate);
+  TNetFileStream file(localFileName, TNetFileStream::fmCreate, *LocalFiles);
   DownloadStream(remotePath, file);
+  // Before returning: a caller that replaces its program file with this one
+  // must learn of a late write error first.
+  file.Close();
 }
 
 void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) {
@@ -77,7 +67,7 @@ void TNetFTP::DownloadStream(const std::string& remotePath, TNetStream& stream) 
 }
 
 void TNetFTP::UploadFile(const std::string& localFileName, const std::string& remoteName, bool append) {
-  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead);
+  TNetFileStream file(localFileName, TNetFileStream::fmOpenRead, *LocalFiles);
   UploadStream(file, remoteName, append);
 }
 
@@ -91,20 +81,16 @@ void TNetFTP::UploadStream(TNetStream& stream, const std::string& remoteName, bo
 
 void TNetFTP::RequestPassive(std::string& host, int& port) {
   SendCommand("PASV", {227});
-  const std::string text = TrimText(LastReplyLine());
-  std::string kept;
-  const size_t open = text.find('('), close = text.find(')');
-  if (open != std::string::npos && close != std::string::npos) {
-    kept = close > open ? text.substr(open + 1, close - open - 1) : std::string();
-  } else {
-    const size_t blank = text.rfind(' ');
-    kept = blank == std::string::npos ? text : text.substr(blank + 1);
-  }
-  std::vector<std::string> fields = splitFields(kept);
-  fields.resize(std::max<size_t>(fields.size(), 6));
-  host = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-  const int64_t value = static_cast<int64_t>(StrToInt(fields[4])) * 256 + StrToInt(fields[5]);
-  port = static_cast<int>(static_cast<int32_t>(value));
+  const TNetPassiveAddress address = ParsePassiveReply(LastReplyLine());
+  host = address.Host;
+  port = address.Port;
+}
+
+std::string TNetFTP::CurrentDirectory() {
+  SendCommand("PWD", {257});
+  std::string directory;
+  if (!ParseDirectoryReply(LastReplyLine(), directory)) FailWithReplyText<ENetException>();
+  return directory;
 }
 
 void TNetFTP::ReceiveData(const std::string& commandLine, TNetStream& stream) {
@@ -148,13 +134,19 @@ void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
   std::lock_guard<std::mutex> guard(FChannelLock);
   DataChannel = channel;
   // A break-off that came before the channel existed still reaches it.
-  if (channel && BrokenOff()) channel->BreakOff();
+  if (channel && FBreakingOff) channel->BreakOff();
 }
 
 void TNetFTP::BreakOff() {
+  // The data connection first: a server that sees the control connection go
+  // may reset the data connection, and the transfer must fail as broken off,
+  // not as reset.
+  {
+    std::lock_guard<std::mutex> guard(FChannelLock);
+    FBreakingOff = true;
+    if (DataChannel) DataChannel->BreakOff();
+  }
   TNetTCPClient::BreakOff();
-  std::lock_guard<std::mutex> guard(FChannelLock);
-  if (DataChannel) DataChannel->BreakOff();
 }
 
 void TNetFTP::transferPassive(Direction direction, const std::string& commandLine, TNetStream& stream) {
@@ -183,6 +175,7 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
   channel->ReadTimeout = ReadTimeout;
   ShareWorkEvents();
   channel->BoundIP = Endpoint.IP;
+  channel->AcceptFrom = Endpoint.RemoteIP;
   channel->BoundPort = 0;
   channel->BeginListen();
   SendPortCommand(channel->Listener);

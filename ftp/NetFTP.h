@@ -20,7 +20,9 @@
 //
 // Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
 // the message the server's last line). Network failures raise ENetSocketError
-// or ENetConnClosedGracefully (NetException.h). No wait has a time limit.
+// or ENetConnClosedGracefully (NetException.h). A server that stays silent
+// for ReadTimeout (NetTCPConnection.h; 120 s unless set) fails the operation
+// with ENetReadTimeout, on the control and the data connection alike.
 //
 // Order of events of a transfer: the data connection's OnWorkBegin / OnWork /
 // OnWorkEnd (the handlers bound to this client are called with the data
@@ -57,6 +59,8 @@ class TNetFTP : public TNetTCPClient {
   bool Passive = false;         // true: the client opens data connections (PASV)
   std::string Password;
   std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
+  // The file layer of DownloadFile and UploadFile; tests put a wrapper in front.
+  FileSystem* LocalFiles = &SystemFileSystem();
   // The data connection of the transfer in progress, or nullptr. Set and
   // cleared by the transfer only.
   TNetTCPConnection* DataChannel = nullptr;
@@ -75,6 +79,10 @@ class TNetFTP : public TNetTCPClient {
   void OpenSession(bool login = true);
   // "CWD " + directory, accepting 250 only. The session stays open when refused.
   void ChangeDirectory(const std::string& directory);
+  // "PWD", accepting 257: the server's current directory, read from the
+  // quoted text of its reply (NetFTPReplies.h). A reply without one raises
+  // ENetException with the reply line.
+  std::string CurrentDirectory();
   void SendTransferType();
   // Sends "ABOR" without reading a reply and drops the data connection.
   virtual void AbortTransfer();
@@ -87,7 +95,9 @@ class TNetFTP : public TNetTCPClient {
   // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
   // mayOverwrite is false, and EFCreateError when it cannot be created; in
   // both cases nothing is sent. The file is closed in every case and never
-  // deleted: after a failure it holds what had arrived.
+  // deleted: after a failure it holds what had arrived. A file the system
+  // could not complete (a write, flush or close failure) raises EWriteError:
+  // a download returns normally only with every byte on the disk.
   // REQUIRES: an open, logged-in session.
   void DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite = false);
   // Downloads remotePath into the stream at its position.
@@ -130,6 +140,7 @@ class TNetFTP : public TNetTCPClient {
   friend struct DataChannelScope;
 
   std::mutex FChannelLock;
+  bool FBreakingOff = false;  // guarded by FChannelLock
 
   TNetFTPTransferType FTransferType = ftBinary;
 };

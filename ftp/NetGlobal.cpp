@@ -1,11 +1,6 @@
 // The memory and file streams of the FTP client.
 #include "ftp/NetGlobal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/Exceptions.h"
@@ -26,56 +21,48 @@ void TNetMemoryStream::Write(const void* buffer, int64_t count) {
   FPosition += count;
 }
 
-TNetFileStream::TNetFileStream(const std::string& fileName, TMode mode) : FFileName(fileName) {
+TNetFileStream::TNetFileStream(const std::string& fileName, TMode mode, FileSystem& files)
+    : FFileName(fileName), FMode(mode) {
+  int error = 0;
   if (mode == fmCreate) {
-    FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FHandle < 0) throw EFCreateError("Cannot create file " + fileName);
+    FHandle = files.CreateFile(fileName, error);
+    if (!FHandle) throw EFCreateError("Cannot create file " + fileName);
   } else {
-    FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    // A directory opens on Linux but cannot be read as a file.
-    if (FHandle >= 0 && (::fstat(FHandle, &info) != 0 || S_ISDIR(info.st_mode))) {
-      ::close(FHandle);
-      FHandle = -1;
-    }
-    if (FHandle < 0) throw EFOpenError("Cannot open file " + fileName);
+    // A directory cannot be read as a file; the file layer refuses it.
+    FHandle = files.OpenRead(fileName, error);
+    if (!FHandle) throw EFOpenError("Cannot open file " + fileName);
   }
 }
 
-TNetFileStream::~TNetFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+TNetFileStream::~TNetFileStream() = default;
+
+void TNetFileStream::Close() {
+  if (!FHandle) return;
+  const bool flushed = FMode != fmCreate || FHandle->Flush();
+  const bool closed = FHandle->Close();
+  FHandle.reset();
+  if (!flushed || !closed) throw EWriteError("Stream write error");
 }
 
 int64_t TNetFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  for (;;) {
-    ssize_t n = ::pread(FHandle, buffer, static_cast<size_t>(count), FPosition);
-    if (n >= 0) {
-      FPosition += n;
-      return n;
-    }
-    if (errno != EINTR) throw EReadError("Stream read error");
-  }
+  if (!FHandle->Seek(static_cast<uint64_t>(FPosition))) throw EReadError("Stream read error");
+  const size_t n = FHandle->Read(buffer, static_cast<size_t>(count));
+  if (n < static_cast<size_t>(count) && FHandle->LastError() != 0) throw EReadError("Stream read error");
+  FPosition += static_cast<int64_t>(n);
+  return static_cast<int64_t>(n);
 }
 
 void TNetFileStream::Write(const void* buffer, int64_t count) {
-  const char* bytes = static_cast<const char*>(buffer);
-  while (count > 0) {
-    ssize_t n = ::pwrite(FHandle, bytes, static_cast<size_t>(count), FPosition);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError("Stream write error");
-    FPosition += n;
-    bytes += n;
-    count -= n;
-  }
+  if (count <= 0) return;
+  if (!FHandle->Seek(static_cast<uint64_t>(FPosition)) ||
+      FHandle->Write(buffer, static_cast<size_t>(count)) != static_cast<size_t>(count))
+    throw EWriteError("Stream write error");
+  FPosition += count;
 }
 
-int64_t TNetFileStream::Size() const {
-  struct stat info;
-  if (::fstat(FHandle, &info) != 0) throw EReadError("Stream read error");
-  return info.st_size;
-}
+int64_t TNetFileStream::Size() const { return static_cast<int64_t>(FHandle->Size()); }
 
 void TNetFileStream::SetSize(int64_t size) {
-  if (::ftruncate(FHandle, size) != 0) throw EWriteError("Stream write error");
+  if (!FHandle->SetSize(static_cast<uint64_t>(size))) throw EWriteError("Stream write error");
 }

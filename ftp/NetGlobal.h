@@ -5,9 +5,11 @@
 // a time.
 #pragma once
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,16 +48,25 @@ class TNetMemoryStream : public TNetStream {
   int64_t FPosition = 0;
 };
 
-// A local file. Create makes the file (emptied when present) for reading and
-// writing and raises EFCreateError "Cannot create file <name>"; Open opens an
-// existing file for reading and raises EFOpenError "Cannot open file <name>".
-// Read and write failures raise EReadError / EWriteError. The file is closed
-// when the object is destroyed.
+// A local file through the file layer (platform/Files.h). Create makes the
+// file (emptied when present) for reading and writing and raises
+// EFCreateError "Cannot create file <name>"; Open opens an existing file for
+// reading and raises EFOpenError "Cannot open file <name>". Read and write
+// failures raise EReadError / EWriteError.
+//
+// A file that was written must be finished with Close, which reports what the
+// system could not complete; the destructor closes a file still open without
+// a report (the path of a transfer that failed anyway).
 class TNetFileStream : public TNetStream {
  public:
   enum TMode { fmCreate, fmOpenRead };
-  TNetFileStream(const std::string& fileName, TMode mode);
+  TNetFileStream(const std::string& fileName, TMode mode, FileSystem& files = SystemFileSystem());
   ~TNetFileStream() override;
+
+  // A created file is written to the disk first. Raises EWriteError "Stream
+  // write error" when the system reports that the file is not complete.
+  // REQUIRES: nothing else is called afterwards.
+  void Close();
   TNetFileStream(const TNetFileStream&) = delete;
   TNetFileStream& operator=(const TNetFileStream&) = delete;
 
@@ -68,6 +79,7 @@ class TNetFileStream : public TNetStream {
 
  private:
   std::string FFileName;
-  int FHandle = -1;
+  TMode FMode;
+  std::unique_ptr<FileHandle> FHandle;
   int64_t FPosition = 0;
 };

@@ -1,6 +1,9 @@
 // One-connection listener for active-mode data transfers.
 #include "ftp/NetSimpleServer.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "ftp/NetException.h"
 
 TNetSimpleServer::~TNetSimpleServer() {
@@ -23,12 +26,29 @@ void TNetSimpleServer::BeginListen() {
 void TNetSimpleServer::Listen() {
   if (Endpoint.IsOpen) throw ENetAlreadyConnected();
   ClearSession();
-  CheckBrokenOff();
-  try {
-    Endpoint.AcceptInto(Listener.SocketId);
-  } catch (...) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ReadTimeout == kWaitForever ? 0 : ReadTimeout);
+  for (;;) {
     CheckBrokenOff();
-    throw;
+    int wait = kWaitForever;
+    if (ReadTimeout != kWaitForever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = static_cast<int>(std::max<int64_t>(left, 0));
+    }
+    if (!Listener.WaitReadable(wait)) {
+      CheckBrokenOff();
+      RaiseTimeout();
+    }
+    CheckBrokenOff();
+    try {
+      Endpoint.AcceptInto(Listener.SocketId);
+    } catch (...) {
+      CheckBrokenOff();
+      throw;
+    }
+    if (AcceptFrom.empty() || Endpoint.RemoteIP == AcceptFrom) break;
+    // Anyone who can reach the port could otherwise take the transfer.
+    Endpoint.ShutSocket(true);
   }
   Listener.ShutSocket(true);
   CheckBrokenOff();

@@ -87,10 +87,10 @@ TNetStack::~TNetStack() = default;
 void TNetStack::RefreshLocalAddresses() {
   if (!AddressCache) AddressCache = std::make_unique<std::vector<std::string>>();
   AddressCache->clear();
-  // Only the first address is reachable through HostToAddress; that is what
-  // this layer can offer without a list-returning lookup.
-  AddressCache->push_back(HostToAddress(LocalHostName()));
+  *AddressCache = HostToAddresses(LocalHostName());
 }
+
+std::vector<std::string> TNetStack::HostToAddresses(const std::string& host) { return {HostToAddress(host)}; }
 
 std::string TNetStack::FirstLocalAddress() {
   const std::vector<std::string>& list = LocalAddressList();

@@ -54,6 +54,7 @@ class TNetStack {
   TNetStack& operator=(const TNetStack&) = delete;
 
   // --- Local addresses (never used by the program; built for completeness).
+  // Every address of the local host name; a failed lookup raises ENetSocketError.
   virtual void RefreshLocalAddresses();
   virtual std::string FirstLocalAddress();  // "" when the host has none
   virtual const std::vector<std::string>& LocalAddressList();
@@ -69,6 +70,9 @@ class TNetStack {
   // First address of the host as dotted text; raises ENetSocketError when the
   // lookup fails (11001 for an unknown host).
   virtual std::string HostToAddress(const std::string& host) = 0;
+  // Every IPv4 address of the host as dotted text, in the platform's order,
+  // each once; raises as HostToAddress. The default asks HostToAddress.
+  virtual std::vector<std::string> HostToAddresses(const std::string& host);
   virtual std::string LocalHostName() = 0;
   // Raises ENetSocketError when the address has no name.
   virtual std::string AddressToHostName(const std::string& address) = 0;

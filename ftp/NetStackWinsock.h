@@ -40,6 +40,7 @@ class TNetStackWinsock : public TNetStack {
   int SockClose(TNetSocket socket) override;
   int SockConnect(TNetSocket socket, int family, const std::string& address, int port) override;
   std::string HostToAddress(const std::string& host) override;
+  std::vector<std::string> HostToAddresses(const std::string& host) override;
   std::string LocalHostName() override;
   std::string AddressToHostName(const std::string& address) override;
   int ServiceToPort(const std::string& service) override;
@@ -67,7 +68,7 @@ class TNetStackWinsock : public TNetStack {
   const TNetStackVersionWinsock& VersionInfo() const { return FVersionInfo; }
 
  private:
-  int fail();  // records errno as the thread's last error, returns -1
+  int fail();  // records the platform's error as the thread's last error, returns -1
   int failWithCode(int code);
   void makeAddress(const std::string& address, int port, struct sockaddr_in& record);
   void readAddress(const struct sockaddr_in& record, std::string& address, int& port);

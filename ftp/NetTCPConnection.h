@@ -20,12 +20,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ftp/NetComponent.h"
 #include "ftp/NetGlobal.h"
 #include "ftp/NetReply.h"
 #include "ftp/NetSocketHandle.h"
+#include "platform/Exceptions.h"
 
 // A growable block of bytes with a size, consumed from the front.
 class TNetBuffer {
@@ -125,7 +127,15 @@ class TNetTCPConnection : public TNetComponent {
   // connection.
   virtual int ReadReply(const std::vector<int>& accepted = {});
   [[noreturn]] virtual void FailReply();
-  // One receive (waiting up to timeout ms, kWaitForever for no limit) into
+  // Raises an exception of class E (of the family of the class library's
+  // base exception, with a constructor from a message text) whose message is
+  // LastReplyLine().
+  template <class E>
+  [[noreturn]] void FailWithReplyText() {
+    static_assert(std::is_base_of_v<Exception, E>, "an exception class of the class library");
+    throw E(LastReplyLine());
+  }
+  // One receive (waiting up to timeout ms, kWaitForever for ReadTimeout) into
   // target, or into ReceiveChunk when target is nullptr; with intoInput the
   // bytes are appended to InputBuffer, otherwise they are counted as received
   // work. Returns the count, 0 on timeout or when the peer closed. A timeout

@@ -1,14 +1,22 @@
 // The platform socket library as a table of functions looked up by name at run
-// time, and the mapping of the platform's error numbers to the Windows Sockets
-// codes the rest of the client speaks. On Linux the library is the C library;
-// the calls are the POSIX ones (getaddrinfo for lookups, poll for waits).
+// time. On Windows the library is "wsock32.dll" with its Windows Sockets 1.1
+// calls, whose error numbers are already the codes the rest of the client
+// speaks. On Linux the library is the C library; the calls are the POSIX ones
+// (getaddrinfo for lookups, poll for waits), and the platform's error numbers
+// are mapped to the Windows Sockets codes.
 //
 // Threading: a bound table is read-only and may be used from every thread.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+// The system's headers define a macro of the module layer's name.
+#undef FreeModule
+#else
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -18,8 +26,52 @@
 // The library the socket layer binds by default.
 extern const char* const kSocketLibraryName;
 
+#ifdef _WIN32
+
+// The 51 names looked up in the library, in the order the library's users
+// have always looked them up; a missing one leaves its entry empty.
+constexpr int kWinsockNameCount = 51;
+extern const char* const kWinsockNames[kWinsockNameCount];
+
+struct TNetSocketCalls {
+  void* entries[kWinsockNameCount] = {};
+  // The calls the layer makes, typed.
+  SOCKET(WSAAPI* accept)(SOCKET, sockaddr*, int*) = nullptr;
+  int(WSAAPI* bind)(SOCKET, const sockaddr*, int) = nullptr;
+  int(WSAAPI* closesocket)(SOCKET) = nullptr;
+  int(WSAAPI* connect)(SOCKET, const sockaddr*, int) = nullptr;
+  int(WSAAPI* getpeername)(SOCKET, sockaddr*, int*) = nullptr;
+  int(WSAAPI* getsockname)(SOCKET, sockaddr*, int*) = nullptr;
+  u_long(WSAAPI* hostToNetLong)(u_long) = nullptr;
+  u_short(WSAAPI* hostToNetShort)(u_short) = nullptr;
+  int(WSAAPI* ioctlsocket)(SOCKET, long, u_long*) = nullptr;
+  int(WSAAPI* listen)(SOCKET, int) = nullptr;
+  u_long(WSAAPI* netToHostLong)(u_long) = nullptr;
+  u_short(WSAAPI* netToHostShort)(u_short) = nullptr;
+  int(WSAAPI* recv)(SOCKET, char*, int, int) = nullptr;
+  int(WSAAPI* recvfrom)(SOCKET, char*, int, int, sockaddr*, int*) = nullptr;
+  int(WSAAPI* select)(int, fd_set*, fd_set*, fd_set*, const timeval*) = nullptr;
+  int(WSAAPI* send)(SOCKET, const char*, int, int) = nullptr;
+  int(WSAAPI* sendto)(SOCKET, const char*, int, int, const sockaddr*, int) = nullptr;
+  int(WSAAPI* setsockopt)(SOCKET, int, int, const char*, int) = nullptr;
+  int(WSAAPI* shutdown)(SOCKET, int) = nullptr;
+  SOCKET(WSAAPI* socket)(int, int, int) = nullptr;
+  hostent*(WSAAPI* gethostbyaddr)(const char*, int, int) = nullptr;
+  hostent*(WSAAPI* gethostbyname)(const char*) = nullptr;
+  servent*(WSAAPI* getservbyname)(const char*, const char*) = nullptr;
+  servent*(WSAAPI* getservbyport)(int, const char*) = nullptr;
+  int(WSAAPI* gethostname)(char*, int) = nullptr;
+  int(WSAAPI* WSAGetLastError)() = nullptr;
+  int(WSAAPI* WSAStartup)(WORD, WSADATA*) = nullptr;
+  int(WSAAPI* WSACleanup)() = nullptr;
+  int(WSAAPI* WSACancelBlockingCall)() = nullptr;
+};
+
+#else
+
 struct TNetSocketCalls {
   int (*accept)(int, sockaddr*, socklen_t*) = nullptr;
+  int (*accept4)(int, sockaddr*, socklen_t*, int) = nullptr;
   int (*bind)(int, const sockaddr*, socklen_t) = nullptr;
   int (*close)(int) = nullptr;
   int (*connect)(int, const sockaddr*, socklen_t) = nullptr;
@@ -47,9 +99,14 @@ struct TNetSocketCalls {
   int (*getservbyport_r)(int, const char*, servent*, char*, size_t, servent**) = nullptr;
 };
 
-// Looks every function up in the module. Returns false when any is missing
-// (the table is then unusable: calling a missing entry would crash).
+#endif
+
+// Looks every function up in the module. Returns false when a function the
+// layer calls is missing (the table is then unusable: calling a missing entry
+// would crash).
 bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& calls);
+
+#ifndef _WIN32
 
 // The Windows Sockets code for an errno value (ECONNREFUSED -> 10061, ...);
 // a value without a counterpart is passed through unchanged.
@@ -58,3 +115,5 @@ int SocketCodeFromErrno(int errnoValue);
 // The Windows Sockets code for a failed getaddrinfo / getnameinfo result:
 // 11001 host not found, 11002 try again, 11003 non-recoverable, 11004 no data.
 int SocketCodeFromLookup(int lookupResult, int errnoValue);
+
+#endif

@@ -1,4 +1,5 @@
 #include "platform/CodePages.h"
+#include "platform/CodePageTables.h"
 
 #include <array>
 #include <cstdint>
@@ -39,8 +40,9 @@ char16_t ansiChar(unsigned char byte) {
   return kAnsiHigh[byte - 0x80];
 }
 
-// Plain ASCII stand-ins for the Windows-1252 characters code page 850 lacks.
-char asciiLookAlike(char16_t c) {
+}  // namespace
+
+char AsciiLookAlike(char16_t c) {
   switch (c) {
     case 0x201A: return ',';
     case 0x201E: case 0x201C: case 0x201D: return '"';
@@ -64,6 +66,8 @@ char asciiLookAlike(char16_t c) {
     default: return '?';
   }
 }
+
+namespace {
 
 // Byte of code page 850 for each Windows-1252 byte, built once at compile time.
 constexpr std::array<unsigned char, 256> makeAnsiToOem() {
@@ -171,7 +175,7 @@ std::string Utf16ToUtf8(const std::u16string& text) {
   return out;
 }
 
-std::optional<std::string> Utf16ToAnsi(const std::u16string& text) {
+std::optional<std::string> TableUtf16ToAnsi(const std::u16string& text) {
   std::string out;
   out.reserve(text.size());
   for (char16_t c : text) {
@@ -189,25 +193,25 @@ std::optional<std::string> Utf16ToAnsi(const std::u16string& text) {
   return out;
 }
 
-std::u16string AnsiToUtf16(const std::string& ansi) {
+std::u16string TableAnsiToUtf16(const std::string& ansi) {
   std::u16string out;
   out.reserve(ansi.size());
   for (char b : ansi) out += ansiChar(static_cast<unsigned char>(b));
   return out;
 }
 
-std::string AnsiToOem(const std::string& ansi) {
+std::string TableAnsiToOem(const std::string& ansi) {
   std::string out(ansi);
   for (char& b : out) {
     const unsigned char byte = static_cast<unsigned char>(b);
     unsigned char oem = kAnsiToOem[byte];
-    if (oem == 0 && byte != 0) oem = static_cast<unsigned char>(asciiLookAlike(ansiChar(byte)));
+    if (oem == 0 && byte != 0) oem = static_cast<unsigned char>(AsciiLookAlike(ansiChar(byte)));
     b = static_cast<char>(oem);
   }
   return out;
 }
 
-std::u16string OemToUtf16(const std::string& oem) {
+std::u16string TableOemToUtf16(const std::string& oem) {
   std::u16string out;
   out.reserve(oem.size());
   for (char b : oem) {

@@ -7,7 +7,8 @@
 // open, shortens a write or fails a listing, without sleeps or luck.
 //
 // Paths are UTF-8 text. Both "/" and "\" count as separators when a path is
-// split; joined paths use "/".
+// split; joined paths use the platform's separator ("/" on Linux, "\" on
+// Windows, where a drive colon also means a drive).
 //
 // Threading: `SystemFileSystem()` is stateless and may be used from any
 // thread. A `FileHandle` belongs to one thread at a time.
@@ -44,7 +45,9 @@ DosDateTime MakeDosDateTime(int year, int month, int day, int hour, int minute, 
 DosDateTime CurrentDosDateTime();
 
 // One open file. Read and Write return the number of bytes moved; a short
-// count means end of file or an error, and `LastError()` then holds errno.
+// count means end of file or an error, and `LastError()` then holds its errno
+// value (on Windows the system's error brought to the errno value of the same
+// meaning, so that callers see one set of numbers).
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
@@ -59,6 +62,10 @@ class FileHandle {
   // Makes the system write the file's buffers to the disk.
   virtual bool Flush() = 0;
   virtual int LastError() const = 0;
+  // Closes the file and says whether the system completed it: a late write
+  // error shows here, not in an earlier Write. Nothing may be called after
+  // it. The destructor closes a file that is still open, without a report.
+  virtual bool Close() { return true; }
 };
 
 // One entry of a directory listing.
@@ -116,8 +123,21 @@ uint32_t FileAttributes(const std::string& name, bool directory, unsigned mode);
 
 // `path` made absolute against `base` (the current directory when `base` is
 // empty) with "." and ".." steps and repeated separators removed. "\" is read
-// as a separator. The result has no trailing separator except for "/".
+// as a separator. The result has no trailing separator except for the root
+// ("/" on Linux; "C:\" on Windows, where a path with a drive or a "\\server"
+// start is absolute and one with only a leading separator takes the drive of
+// the base).
 std::string FullPath(const std::string& path, const std::string& base);
+
+// Replacing a file in one step, so that a failure anywhere leaves the old
+// file whole. ReserveFileBeside makes a new, empty file in the folder of
+// `target` (named "." + the target's name + a unique ending) and returns its path;
+// it raises EFCreateError naming `target`. ReplaceInOneStep puts
+// `replacement` in the place of `target` (an existing target is replaced,
+// on Linux with its permissions kept); it raises EOSError with the system's
+// code and text, and then both files are as they were.
+std::string ReserveFileBeside(const std::string& target);
+void ReplaceInOneStep(const std::string& replacement, const std::string& target);
 
 // The wildcard test of file names: "*" matches any run of characters, "?" any
 // one character, "*.*" matches everything; other characters compare without

@@ -8,9 +8,13 @@
 
 #include <string>
 
+// Windows' headers, when included before this one, define a macro of this name.
+#undef FreeModule
+
 using ModuleHandle = void*;
 
-// Loads the library by bare name through the system's search path.
+// Loads the library by bare name through the system's search path (on
+// Windows: the program's folder, the system folders, then PATH).
 // Returns nullptr when it cannot be loaded; LastModuleError() then says why.
 ModuleHandle LoadModule(const std::string& name);
 
@@ -21,5 +25,10 @@ void* FindModuleSymbol(ModuleHandle module, const std::string& name);
 void FreeModule(ModuleHandle module);
 
 // The system's text for this thread's last failed LoadModule or
-// FindModuleSymbol (empty when the last call succeeded).
+// FindModuleSymbol (empty when the last call succeeded). It names the library
+// or the symbol.
 std::string LastModuleError();
+
+// The system's error number of that failure; 0 where the system gives none
+// (the POSIX loader reports text only) and after a call that succeeded.
+int LastModuleErrorCode();

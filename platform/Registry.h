@@ -3,7 +3,9 @@
 // key, creating it when missing; read and write values of the key opened last;
 // close it).
 //
-// The store is one text file, by default $XDG_CONFIG_HOME/orvella/registry.reg
+// On Windows the keys are the system's own (RegCreateKeyExW and the other
+// wide-character calls); texts travel as UTF-8 here and UTF-16 there. On
+// Linux the store is one text file, by default $XDG_CONFIG_HOME/orvella/registry.reg
 // (~/.config when XDG_CONFIG_HOME is unset), in the registry editor's export
 // syntax, UTF-8:
 //
@@ -57,7 +59,8 @@ class TRegistry {
  public:
   // Uses the per-user store at RegistryStorePath().
   TRegistry();
-  // Uses the store file at `storePath` (tests, tools).
+  // Uses the store file at `storePath` (tests, tools). On Windows
+  // `storePath` is a key below HKEY_CURRENT_USER that stands in for it.
   explicit TRegistry(std::string storePath);
   ~TRegistry();
 
@@ -119,5 +122,5 @@ class TRegistry {
 };
 
 // $XDG_CONFIG_HOME/orvella/registry.reg, with ~/.config when XDG_CONFIG_HOME
-// is unset, empty or not absolute.
+// is unset, empty or not absolute. On Windows "": HKEY_CURRENT_USER itself.
 std::string RegistryStorePath();

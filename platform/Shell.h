@@ -1,5 +1,6 @@
-// Starting another program the way the desktop would open a file: the file is
-// run directly when it is executable, otherwise it is handed to `xdg-open`.
+// Starting another program the way the desktop would open a file. On Linux
+// the file is run directly when it is executable, otherwise it is handed to
+// `xdg-open`; on Windows the shell opens it with its "open" verb.
 //
 // Threading: any thread. The started process is detached from this one (its
 // own session, never waited for by the caller) and outlives it.

@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#undef FreeModule
+#else
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <thread>
 
 #include "dbservice/DbServices.h"
 #include "tests/dbservice/FakeClient.h"
+#include "tests/support/TestFiles.h"
 
 TEST(ClientLibrary, AMissingLibraryFailsEveryConstructionUntilItCanBeLoaded) {
   BindingNames names;
@@ -49,9 +56,16 @@ TEST(ClientLibrary, ALibraryWithoutARequiredFunctionFailsWithTheSystemsText) {
       TDbBackupService service;
       FAIL() << "constructed with a library that lacks isc_add_user";
     } catch (const EOSError& e) {
+#ifdef _WIN32
+      // The system's code for a missing export, with its text.
+      EXPECT_EQ(e.Message().rfind("System Error.  Code: 127.\r\n", 0), 0u) << e.Message();
+      EXPECT_GT(e.Message().size(), std::string("System Error.  Code: 127.\r\n").size()) << "the system's text";
+      EXPECT_EQ(e.ErrorCode(), 127);
+#else
       // A symbol lookup sets no system error number: code 0 has its own text.
       EXPECT_EQ(e.Message(), "A call to an OS function failed");
       EXPECT_EQ(e.ErrorCode(), 0);
+#endif
     }
     // Never left half bound: the next construction fails the same way
     // instead of calling through a missing entry point.
@@ -95,10 +109,14 @@ TEST(ClientLibrary, TheOptionalLibraryIsBoundWhenPresentAndMustThenBeComplete) {
 
 // Whether the library file at `path` is still mapped into the process.
 bool libraryIsMapped(const std::string& path) {
+#ifdef _WIN32
+  return GetModuleHandleW(std::filesystem::path(path).wstring().c_str()) != nullptr;
+#else
   void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return false;
   ::dlclose(handle);
   return true;
+#endif
 }
 
 TEST(ClientLibrary, LoadingTwiceKeepsOneLoadThatOneFreeReleases) {
@@ -120,19 +138,35 @@ TEST(ClientLibrary, LoadingTwiceKeepsOneLoadThatOneFreeReleases) {
 }
 
 TEST(ClientLibrary, IsReleasedWhenTheProcessEnds) {
-  char folder[] = "/tmp/orv-process-end-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string marker = std::string(folder) + "/unloaded";
+  testfiles::TemporaryFolder folder("orv-process-end");
+  const std::string marker = (folder.path() / "unloaded").string();
+#ifdef _WIN32
+  std::wstring command = L"\"" + std::filesystem::path(std::string(ORV_FAKE_LIB_DIR) + "/DbProcessEndProbe.exe").wstring() +
+                         L"\" \"" + std::filesystem::path(fakeLibraryPath("fake_client")).wstring() + L"\" \"" +
+                         std::filesystem::path(marker).wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(status, 0u) << "3: the library was still loaded when the process ended";
+#else
   const std::string command = std::string("'") + ORV_FAKE_LIB_DIR + "/DbProcessEndProbe' '" +
                               fakeLibraryPath("fake_client") + "' '" + marker + "'";
   const int status = std::system(command.c_str());
-  std::remove(marker.c_str());
-  ::rmdir(folder);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the library was still loaded when the process ended";
+#endif
 }
 
 TEST(ClientLibrary, TheInstalledLibraryLoadsByItsBareName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no Windows client library of the database server is installed here";
+#endif
   BindingNames names;
   SetClientLibraryName("libfbclient.so.2");
   ASSERT_TRUE(TryLoadClientLibrary());

@@ -4,6 +4,16 @@
 // own tool, and failures must come back with the server's text.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+
+// No Windows client library of the real server is at hand: these tests run
+// in the Linux build only.
+TEST(RealServer, RunsOnLinuxOnly) {
+  GTEST_SKIP() << "the real-server tests need the server's client library, which exists here for Linux only";
+}
+
+#else
+
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -254,3 +264,5 @@ TEST_F(RealServerTest, TheBenchToolSucceedsOnlyForAFinishedBackup) {
 }
 
 }  // namespace
+
+#endif

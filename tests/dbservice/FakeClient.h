@@ -13,7 +13,11 @@
 #include "platform/Module.h"
 
 inline std::string fakeLibraryPath(const std::string& variant) {
+#ifdef _WIN32
+  return std::string(ORV_FAKE_LIB_DIR) + "/lib" + variant + ".dll";
+#else
   return std::string(ORV_FAKE_LIB_DIR) + "/lib" + variant + ".so";
+#endif
 }
 
 // The binding's library names as they were, restored on destruction.

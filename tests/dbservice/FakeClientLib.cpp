@@ -19,7 +19,11 @@
 
 using Status = std::intptr_t;
 
+#ifdef _WIN32
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #ifdef FAKE_XML_LIBRARY
 FAKE_EXPORT int isc_dsql_xml_fetch() { return 0; }

@@ -7,8 +7,8 @@
 // unloads what is left; the fake marks its unloading in FAKE_UNLOAD_MARKER.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "dbservice/DbClientLib.h"
 
@@ -16,14 +16,19 @@ namespace {
 
 std::string marker;
 
-void checkReleased() { ::_exit(::access(marker.c_str(), F_OK) == 0 ? 0 : 3); }
+void checkReleased() { std::_Exit(std::filesystem::exists(marker) ? 0 : 3); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   marker = argv[2];
+#ifdef _WIN32
+  // In the C runtime's copy, which the library shares.
+  _putenv_s("FAKE_UNLOAD_MARKER", marker.c_str());
+#else
   ::setenv("FAKE_UNLOAD_MARKER", marker.c_str(), 1);
+#endif
   std::atexit(checkReleased);
   SetClientLibraryName(argv[1]);
   SetOptionalLibraryName("liborvella-no-optional-library.so");

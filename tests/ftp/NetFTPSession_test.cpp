@@ -1,8 +1,10 @@
 // The FTP control session and transfers against a scripted peer: what a real
 // server will not do on request.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -599,6 +601,184 @@ TEST(Upload, ADataSocketThatIsNoLongerASocketStillReadsTheClosingReply) {
   TNetMemoryStream stream("data");
   ftp.UploadStream(stream, "x", false);
   EXPECT_EQ(ftp.LastReplyLine(), "226 Done.");
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+// --- Active mode ------------------------------------------------------------
+
+struct ActiveCase {
+  const char* name;
+  bool strangerFirst;  // a connection from another address comes first
+  bool serverConnects;
+};
+
+void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ActiveMode : public testing::TestWithParam<ActiveCase> {};
+
+// Only the control connection's peer may deliver the data; anyone else is
+// turned away, and the wait for the server stays bounded.
+TEST_P(ActiveMode, TakesTheDataOnlyFromTheServer) {
+  const ActiveCase& c = GetParam();
+  bool strangerTurnedAway = false;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    const std::string portLine = p.command();
+    const int port = ScriptedFtpPeer::portOfPortCommand(portLine);
+    if (port < 0) return p.fail("no PORT command: " + portLine);
+    p.send("200 PORT ok.\r\n");
+    p.reply("retr Orvella2.exe", "150 Opening.\r\n");
+    if (c.strangerFirst) {
+      p.connectData(port, "127.0.0.2");
+      strangerTurnedAway = p.dataClosedByClient();
+    }
+    if (c.serverConnects) {
+      p.connectData(port);
+      p.sendData("the program");
+      p.closeData();
+      p.send("226 Done.\r\n");
+    }
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.Passive = false;
+  ftp.ReadTimeout = 500;
+  int closeOnExec = -1;
+  ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) {
+    closeOnExec = ::fcntl(ftp.DataChannel->Endpoint.SocketId, F_GETFD) & FD_CLOEXEC;
+  };
+  ftp.OpenSession();
+  TNetMemoryStream stream;
+  if (c.serverConnects) {
+    ftp.DownloadStream("Orvella2.exe", stream);
+    EXPECT_EQ(stream.Text(), "the program");
+    EXPECT_EQ(closeOnExec, FD_CLOEXEC) << "a started product must not inherit the data connection";
+  } else {
+    EXPECT_THROW(ftp.DownloadStream("Orvella2.exe", stream), ENetReadTimeout);
+    EXPECT_EQ(stream.Text(), "");
+  }
+  EXPECT_EQ(ftp.DataChannel, nullptr);
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(strangerTurnedAway, c.strangerFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ActiveMode,
+                         testing::Values(ActiveCase{"ServerOnly", false, true},
+                                         ActiveCase{"StrangerThenServer", true, true},
+                                         ActiveCase{"StrangerOnly", true, false}),
+                         [](const testing::TestParamInfo<ActiveCase>& info) { return std::string(info.param.name); });
+
+// --- A download the disk cannot complete ------------------------------------
+
+// The real file layer, except that the created file fails the chosen step.
+class FailingDisk : public FileSystem {
+ public:
+  enum Step { write, flush, close };
+  explicit FailingDisk(Step step) : FStep(step) {}
+
+  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
+    auto file = real().CreateFile(path, error);
+    return file ? std::make_unique<Failing>(std::move(file), FStep) : nullptr;
+  }
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
+    return real().OpenRead(path, error);
+  }
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& d, const std::string& p, std::string& path,
+                                             int& error) override {
+    return real().CreateTempFile(d, p, path, error);
+  }
+  bool DeleteFile(const std::string& path) override { return real().DeleteFile(path); }
+  std::vector<FoundFile> List(const std::string& d, const std::string& p) override { return real().List(d, p); }
+  std::optional<FoundFile> Find(const std::string& path) override { return real().Find(path); }
+  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return real().LastWriteTime(path); }
+  bool SameFile(const std::string& a, const std::string& b) override { return real().SameFile(a, b); }
+  std::string CurrentDirectory() override { return real().CurrentDirectory(); }
+
+ private:
+  static FileSystem& real() { return SystemFileSystem(); }
+
+  class Failing : public FileHandle {
+   public:
+    Failing(std::unique_ptr<FileHandle> inner, Step step) : FInner(std::move(inner)), FStep(step) {}
+    size_t Read(void* b, size_t n) override { return FInner->Read(b, n); }
+    size_t Write(const void* b, size_t n) override { return FStep == write ? 0 : FInner->Write(b, n); }
+    bool Seek(uint64_t o) override { return FInner->Seek(o); }
+    uint64_t Position() override { return FInner->Position(); }
+    uint64_t Size() override { return FInner->Size(); }
+    bool SetSize(uint64_t s) override { return FInner->SetSize(s); }
+    bool Flush() override { return FStep != flush && FInner->Flush(); }
+    int LastError() const override { return ENOSPC; }
+    // A full disk or a lost network share often shows only here.
+    bool Close() override { return FInner->Close() && FStep != close; }
+
+   private:
+    std::unique_ptr<FileHandle> FInner;
+    Step FStep;
+  };
+
+  Step FStep;
+};
+
+class DiskFailure : public testing::TestWithParam<FailingDisk::Step> {};
+
+TEST_P(DiskFailure, FailsTheDownloadBeforeItReturns) {
+  TempDir dir;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("retr Orvella2.exe");
+    p.acceptData();
+    p.send("150 Opening.\r\n");
+    p.sendData("the new program");
+    p.closeData();
+    p.send("226 Done.\r\n");
+    p.waitForClientClose();
+  });
+  FailingDisk disk(GetParam());
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.LocalFiles = &disk;
+  ftp.OpenSession();
+  EXPECT_THROW(ftp.DownloadFile("Orvella2.exe", dir.file("Orvella2.exe.part"), true), EWriteError);
+  EXPECT_TRUE(ftp.IsConnected()) << "the session stays usable";
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DiskFailure,
+                         testing::Values(FailingDisk::write, FailingDisk::flush, FailingDisk::close),
+                         [](const testing::TestParamInfo<FailingDisk::Step>& info) {
+                           return std::string(info.param == FailingDisk::write   ? "Write"
+                                              : info.param == FailingDisk::flush ? "Flush"
+                                                                                 : "Close");
+                         });
+
+TEST(Session, CurrentDirectoryReadsTheQuotedNameOf257) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PWD", "257 \"/ut \"\"a\"\"\" is current.\r\n");
+    p.reply("PWD", "257 no name here\r\n");
+    p.reply("PWD", "550 No.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  EXPECT_EQ(ftp.CurrentDirectory(), "/ut \"a\"");
+  try {
+    ftp.CurrentDirectory();
+    FAIL();
+  } catch (const ENetException& e) {
+    EXPECT_EQ(e.Message(), "257 no name here");
+  }
+  EXPECT_THROW(ftp.CurrentDirectory(), ENetProtocolReplyError);
+  EXPECT_TRUE(ftp.IsConnected());
   ftp.HangUp();
   peer.finish();
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "ftp/NetException.h"
 #include "ftp/NetGlobal.h"
 #include "ftp/NetSocketHandle.h"
@@ -237,4 +240,42 @@ TEST(HostLookup, AnUnknownHostRaisesCode11001WithAnEmptySecondLine) {
   EXPECT_EQ(statuses, (std::vector<TNetStatus>{stResolving, stDisconnecting, stDisconnected}))
       << "a name is resolved, and the socket opened for it is closed again";
   EXPECT_FALSE(client.IsConnected());
+}
+
+namespace {
+
+// The IPv4 addresses of a host as the system's own lookup tool lists them.
+std::vector<std::string> addressesByGetent(const std::string& host) {
+  std::vector<std::string> addresses;
+  FILE* pipe = ::popen(("getent ahostsv4 '" + host + "'").c_str(), "r");
+  if (!pipe) return addresses;
+  char address[64], kind[64];
+  while (std::fscanf(pipe, "%63s %63s%*[^\n]", address, kind) == 2)
+    if (std::string(kind) == "STREAM" && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+      addresses.push_back(address);
+  ::pclose(pipe);
+  return addresses;
+}
+
+// A local host whose name has several addresses.
+class SeveralAddressesStack : public TNetStackWinsock {
+ public:
+  std::string LocalHostName() override { return "several.test"; }
+  std::vector<std::string> HostToAddresses(const std::string& host) override {
+    if (host != "several.test") return TNetStackWinsock::HostToAddresses(host);
+    return {"192.168.1.20", "10.0.0.7", "127.0.1.1"};
+  }
+};
+
+}  // namespace
+
+TEST(LocalAddresses, ListEveryAddressOfTheHost) {
+  TNetStackWinsock stack;
+  for (const std::string& host : {std::string("localhost"), stack.LocalHostName()})
+    EXPECT_EQ(stack.HostToAddresses(host), addressesByGetent(host)) << host;
+  EXPECT_EQ(stack.LocalAddressList(), addressesByGetent(stack.LocalHostName()));
+
+  SeveralAddressesStack several;
+  EXPECT_EQ(several.LocalAddressList(), (std::vector<std::string>{"192.168.1.20", "10.0.0.7", "127.0.1.1"}));
+  EXPECT_EQ(several.FirstLocalAddress(), "192.168.1.20");
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ftp/NetException.h"
@@ -78,6 +79,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"BlankLinesSkippedAndLinesTrimmed", "\r\n   \r\n  220 trimmed \t\r\n", 220, {"220 trimmed"}},
         ReplyCase{"LineFeedAlone", "220-a\n220 b\n", 220, {"220-a", "220 b"}}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// The message is the last reply line whatever the class; a class's own fixed
+// text does not apply.
+template <class E>
+std::string failureWithReplyText(TNetTCPConnection& connection) {
+  try {
+    connection.FailWithReplyText<E>();
+  } catch (const E& e) {
+    return typeid(e) == typeid(E) ? e.Message() : "another class";
+  }
+  return "nothing raised";
+}
+
+TEST(Replies, FailWithReplyTextRaisesTheGivenClassWithTheLastLine) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.send("550-No such file\r\n550 Look elsewhere.\r\n");
+    p.waitForClientClose();
+  });
+  TNetTCPClient client;
+  connectTo(client, peer);
+  client.ReadReply();
+  EXPECT_EQ(failureWithReplyText<ENetException>(client), "550 Look elsewhere.");
+  EXPECT_EQ(failureWithReplyText<ENetTCPConnectionError>(client), "550 Look elsewhere.");
+  EXPECT_EQ(failureWithReplyText<ENetSilentException>(client), "550 Look elsewhere.");
+  EXPECT_EQ(failureWithReplyText<EConvertError>(client), "550 Look elsewhere.");
+  EXPECT_TRUE(client.IsConnected());
+  client.HangUp();
+  expectPeerClean(peer);
+}
 
 TEST(Replies, TwoRepliesInOneReceiveAreReadWithoutAnotherReceive) {
   FaultyStackScope scope;

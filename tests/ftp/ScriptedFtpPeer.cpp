@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -124,6 +127,69 @@ void ScriptedFtpPeer::acceptData() {
     throw std::runtime_error("no data connection");
   }
   FData = ::accept4(FDataListener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+void ScriptedFtpPeer::connectData(int port, const std::string& from) {
+  closeSocket(FData);
+  FData = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(FData, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(FData, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+    fail("could not connect to the client's data port from " + from);
+    throw std::runtime_error("no data connection");
+  }
+}
+
+bool ScriptedFtpPeer::dataClosedByClient() {
+  char byte;
+  return readable(FData) && ::recv(FData, &byte, 1, 0) <= 0;
+}
+
+int ScriptedFtpPeer::portOfPortCommand(const std::string& line) {
+  int fields[6];
+  if (std::sscanf(line.c_str(), "PORT %d,%d,%d,%d,%d,%d", &fields[0], &fields[1], &fields[2], &fields[3],
+                  &fields[4], &fields[5]) != 6)
+    return -1;
+  return fields[4] * 256 + fields[5];
+}
+
+ScriptedFtpPeer::FullListener::FullListener() {
+  FListener = listenOnLoopback(FPort);
+  ::listen(FListener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(FPort));
+  for (int i = 0; i < 2; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    FFillers.push_back(s);
+  }
+  ::usleep(100 * 1000);  // the fillers' handshakes complete on their own
+}
+
+ScriptedFtpPeer::FullListener::~FullListener() {
+  for (int s : FFillers) ::close(s);
+  closeSocket(FListener);
+}
+
+void ScriptedFtpPeer::FullListener::drain(int milliseconds, const std::function<bool()>& done) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 || (done && done())) return;
+    pollfd entry{FListener, POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left, 50))) != 1) continue;
+    const int s = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s >= 0) FFillers.push_back(s);
+  }
 }
 
 void ScriptedFtpPeer::sendData(const std::string& bytes) {

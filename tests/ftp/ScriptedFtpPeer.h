@@ -42,6 +42,13 @@ class ScriptedFtpPeer {
   // Opens a data listener on 127.0.0.1 and returns its port.
   int openData();
   void acceptData();
+  // Active mode: connects the data connection to the client's port from the
+  // loopback address `from` (any 127.x.y.z works on Linux).
+  void connectData(int port, const std::string& from = "127.0.0.1");
+  // True when the client closed the data connection without sending a byte.
+  bool dataClosedByClient();
+  // The port of a "PORT h1,h2,h3,h4,p1,p2" line, -1 when it has none.
+  static int portOfPortCommand(const std::string& line);
   void sendData(const std::string& bytes);
   std::string receiveDataUntilClosed();
   void closeData();
@@ -51,6 +58,23 @@ class ScriptedFtpPeer {
   // A loopback port that nothing listens on.
   static int unusedPort();
   void fail(const std::string& message);
+
+  // A loopback listener whose queue is full: a connect to it waits, since the
+  // kernel answers no further SYN, until drain() makes room.
+  class FullListener {
+   public:
+    FullListener();
+    ~FullListener();
+    int port() const { return FPort; }
+    // Accepts every connection that arrives within the given time (the
+    // kernel retries a dropped SYN after about 1 s, then 3 s), or until done.
+    void drain(int milliseconds, const std::function<bool()>& done = {});
+
+   private:
+    int FListener = -1;
+    int FPort = 0;
+    std::vector<int> FFillers;
+  };
 
   // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)." for the given host and port.
   static std::string passiveReply(int port, const std::string& host = "127,0,0,1");

@@ -1,11 +1,12 @@
-// The file layer: DOS times, attribute values, path and wildcard rules, and
-// the real file system's listing, times and failures.
+// The file layer on every platform: DOS times, attribute values, wildcard
+// rules, the real file system's handles, times and failures, and replacing a
+// file in one step.
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
 
+#include "tests/platform/FilesTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
 
 #include <cerrno>
 #include <ctime>
@@ -16,6 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using filestest::FilesOnDisk;
+using testfiles::readFile;
+using testfiles::setLocalWriteTime;
 
 struct DosCase {
   const char* name;
@@ -55,33 +59,6 @@ TEST(Files, AttributeValues) {
   EXPECT_EQ(FileAttributes(".config", true, 0500), 0x13u);
 }
 
-struct PathCase {
-  const char* path;
-  const char* base;
-  const char* expected;
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
-
-class FullPaths : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(FullPaths, Resolves) {
-  EXPECT_EQ(FullPath(GetParam().path, GetParam().base), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FullPaths,
-                         ::testing::Values(PathCase{"x.zip", "/backup", "/backup/x.zip"},
-                                           PathCase{"Archive\\x.zip", "/backup/", "/backup/Archive/x.zip"},
-                                           PathCase{"./a/../b//c/", "/r", "/r/b/c"},
-                                           PathCase{"/abs/./p", "/ignored", "/abs/p"},
-                                           PathCase{"../../..", "/a/b", "/"},
-                                           PathCase{"", "/base/dir", "/base/dir"}));
-
-TEST(Files, FullPathOfRelativeBaseUsesCurrentDirectory) {
-  EXPECT_EQ(FullPath("f", "rel"), fs::current_path().string() + "/rel/f");
-}
-
 struct WildcardCase {
   const char* text;
   const char* mask;
@@ -111,64 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Wildcards,
                                            WildcardCase{"x", "", false},
                                            WildcardCase{"\xC3\xA5r.txt", "\xC3\x85R.TXT", true}));
 
-class FilesOnDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("orv-files-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "sub");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-  fs::path dir;
-  FileSystem& files = SystemFileSystem();
-};
-
-TEST_F(FilesOnDisk, ListReportsMatchesWithAttributesAndSkipsSpecialFiles) {
-  write(dir / "a.gbk", "12345");
-  write(dir / ".h.gbk", "");
-  write(dir / "b.txt", "x");
-  ASSERT_EQ(mkfifo((dir / "pipe.gbk").c_str(), 0600), 0);
-  fs::create_directory_symlink(dir / "sub", dir / "link");
-  std::set<std::string> names;
-  for (const FoundFile& f : files.List(dir.string(), "*.gbk")) {
-    names.insert(f.Name);
-    if (f.Name == "a.gbk") {
-      EXPECT_EQ(f.Size, 5u);
-      EXPECT_EQ(f.Attributes, 0x20u);
-    }
-    if (f.Name == ".h.gbk") {
-      EXPECT_EQ(f.Attributes, 0x22u);
-    }
-  }
-  EXPECT_EQ(names, (std::set<std::string>{"a.gbk", ".h.gbk"}));
-
-  std::set<std::string> all;
-  for (const FoundFile& f : files.List(dir.string(), "*")) {
-    all.insert(f.Name);
-    if (f.Name == "link") {
-      EXPECT_TRUE(f.SymbolicLink);
-    }
-    if (f.Name == "sub") {
-      EXPECT_EQ(f.Attributes, 0x10u);
-    }
-  }
-  EXPECT_EQ(all, (std::set<std::string>{"a.gbk", ".h.gbk", "b.txt", "sub", "link"}));
-  EXPECT_TRUE(files.List((dir / "missing").string(), "*").empty());
-}
-
 TEST_F(FilesOnDisk, LastWriteTimeIsLocal) {
   write(dir / "f", "x");
-  std::tm local{};
-  local.tm_year = 2024 - 1900;
-  local.tm_mon = 4;
-  local.tm_mday = 17;
-  local.tm_hour = 14;
-  local.tm_min = 3;
-  local.tm_sec = 27;
-  local.tm_isdst = -1;
-  const utimbuf times{std::mktime(&local), std::mktime(&local)};
-  ASSERT_EQ(utime((dir / "f").c_str(), &times), 0);
+  ASSERT_TRUE(setLocalWriteTime(dir / "f", 2024, 5, 17, 14, 3, 27));
   const auto t = files.LastWriteTime((dir / "f").string());
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->Time, 0x706D);
@@ -207,22 +129,6 @@ TEST_F(FilesOnDisk, RefusalsCarryTheSystemError) {
   EXPECT_EQ(error, ENOENT);
 }
 
-TEST_F(FilesOnDisk, ShortWriteOnFullDevice) {
-  int error = 0;
-  auto full = files.CreateFile("/dev/full", error);
-  ASSERT_TRUE(full);
-  EXPECT_EQ(full->Write("abc", 3), 0u);
-  EXPECT_EQ(full->LastError(), ENOSPC);
-}
-
-TEST_F(FilesOnDisk, SameFileSeesThroughLinks) {
-  write(dir / "sub" / "f", "x");
-  fs::create_directory_symlink(dir / "sub", dir / "alias");
-  EXPECT_TRUE(files.SameFile((dir / "alias" / "f").string(), (dir / "sub" / "f").string()));
-  EXPECT_FALSE(files.SameFile((dir / "sub" / "f").string(), (dir / "sub").string()));
-  EXPECT_FALSE(files.SameFile((dir / "none").string(), (dir / "none").string()));
-}
-
 TEST_F(FilesOnDisk, TempFileIsNewAndPrefixed) {
   int error = 0;
   std::string path;
@@ -230,8 +136,47 @@ TEST_F(FilesOnDisk, TempFileIsNewAndPrefixed) {
   ASSERT_TRUE(file);
   EXPECT_EQ(fs::path(path).parent_path(), dir);
   EXPECT_EQ(fs::path(path).filename().string().rfind("FC", 0), 0u);
+  file.reset();  // Windows removes an open file only once it is closed
   EXPECT_TRUE(files.DeleteFile(path));
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FilesOnDisk, ReplaceInOneStepPutsTheNewFileInPlace) {
+  write(dir / "Orvella2.exe", "old");
+  const std::string reserved = ReserveFileBeside((dir / "Orvella2.exe").string());
+  EXPECT_EQ(fs::path(reserved).parent_path(), dir);
+  EXPECT_EQ(readFile(reserved), "");
+  write(reserved, "new");
+  ReplaceInOneStep(reserved, (dir / "Orvella2.exe").string());
+  EXPECT_EQ(readFile(dir / "Orvella2.exe"), "new");
+  EXPECT_FALSE(fs::exists(reserved));
+
+  // Without a target the replacement simply takes its name.
+  const std::string second = ReserveFileBeside((dir / "Orvella2.dsk").string());
+  write(second, "probe");
+  ReplaceInOneStep(second, (dir / "Orvella2.dsk").string());
+  EXPECT_EQ(readFile(dir / "Orvella2.dsk"), "probe");
+}
+
+TEST_F(FilesOnDisk, AFailedReplaceLeavesBothFilesAsTheyWere) {
+  // A folder in the target's place cannot be replaced by a file.
+  fs::create_directories(dir / "Orvella2.exe" / "inside");
+  const std::string reserved = ReserveFileBeside((dir / "Orvella2.exe").string());
+  write(reserved, "new");
+  EXPECT_THROW(ReplaceInOneStep(reserved, (dir / "Orvella2.exe").string()), EOSError);
+  EXPECT_TRUE(fs::is_directory(dir / "Orvella2.exe" / "inside"));
+  EXPECT_EQ(readFile(reserved), "new");
+}
+
+TEST_F(FilesOnDisk, ReservingInAMissingFolderNamesTheTarget) {
+  try {
+    ReserveFileBeside((dir / "missing" / "Orvella2.exe").string());
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message().find("Cannot create file \"" + (dir / "missing" / "Orvella2.exe").string() + "\""),
+              std::string::npos)
+        << e.Message();
+  }
 }
 
 }  // namespace

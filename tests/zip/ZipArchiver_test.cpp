@@ -74,8 +74,8 @@ TEST_F(ZipSession, BackupFileHeadersAreByteExact) {
 TEST_F(ZipSession, NamesTimesAndAttributesOfSeveralEntries) {
   const std::string swedish = "s\xC3\xA5g.gbk";        // "såg.gbk"
   const std::string foreign = "k\xC4\x81rlis.gbk";     // a-macron: not in Windows-1252
-  writeFile(base / swedish, "sv");
-  writeFile(base / foreign, "lv");
+  writeFile(base / testfiles::utf8Path(swedish), "sv");
+  writeFile(base / testfiles::utf8Path(foreign), "lv");
   writeFile(base / "locked.gbk", "ro");
   fs::permissions(base / "locked.gbk", fs::perms::owner_read | fs::perms::group_read);
   writeFile(base / ".dold.gbk", "hidden");
@@ -123,7 +123,9 @@ TEST_F(ZipSession, SearchFindsTheNameInSubdirectoriesButNeverTheArchiveItself) {
   writeFile(base / "Archive" / "Orvella_240517.gbk", "old copy");
   writeFile(base / "a" / "b" / "Orvella_240517.gbk", "deep");
   writeFile(base / "a" / "Orvella_240518.gbk", "other day");
+#ifndef _WIN32  // Wine makes no symbolic links
   fs::create_directory_symlink(base, base / "a" / "loop");  // a link back up is not followed
+#endif
 
   TZipArchiver zip;
   zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
@@ -134,11 +136,16 @@ TEST_F(ZipSession, SearchFindsTheNameInSubdirectoriesButNeverTheArchiveItself) {
 
   // A mask matching everything, the archive among it: every file and
   // directory but the archive, also when BaseDir reaches it through a link.
-  fs::create_directory_symlink(base, root / "alias");
+#ifdef _WIN32  // Wine makes no symbolic links: the base is reached directly
+  const fs::path reach = base;
+#else
+  const fs::path reach = root / "alias";
+  fs::create_directory_symlink(base, reach);
+#endif
   TZipArchiver all;
   all.SetFileName(archive().string());
   all.Open(fmCreate);
-  all.SetBaseDir((root / "alias").string());
+  all.SetBaseDir(reach.string());
   all.AddMatching(std::string("*.*"));
   all.Close();
   expectReadersAccept(archive());

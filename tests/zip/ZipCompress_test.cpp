@@ -170,10 +170,12 @@ TEST_F(ScratchTest, SourceOneByteBelowTheLimitIsStored) {
   EXPECT_EQ(e.uncompressedSize(), 0xFFFFFFFEu);
   EXPECT_EQ(e.crc(), 0x0F6A7026u);  // Python's zlib.crc32 over that many zero bytes
   EXPECT_EQ(u16(e.central, 6), 0x0014);
+#ifndef _WIN32
   // Listing, not a full test: decompressing 4 GiB three times adds nothing here.
   const CommandResult listing = run("/usr/bin/python3 -m zipfile -l " + quoted(archive));
   EXPECT_EQ(listing.status, 0) << listing.output;
   EXPECT_NE(listing.output.find("4294967294"), std::string::npos) << listing.output;
+#endif
 }
 
 }  // namespace

@@ -16,6 +16,14 @@ namespace {
 
 using namespace ziptest;
 
+// The archiver may join a folder and a name with either separator.
+bool samePath(std::string a, std::string b) {
+  for (std::string* text : {&a, &b})
+    for (char& c : *text)
+      if (c == '\\') c = '/';
+  return a == b;
+}
+
 // Cuts the archive's writes at a size limit (like a full disk or a quota),
 // runs a hook before a source is opened, and can shrink a source after its
 // first read.
@@ -35,7 +43,7 @@ class FaultyFiles : public FileSystem {
   std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
     if (beforeOpenRead) beforeOpenRead(path);
     auto file = real.OpenRead(path, error);
-    if (file && path == shrinkAfterFirstRead) return std::make_unique<Shrinking>(std::move(file), path, shrinkTo, shrinkBeforeRead);
+    if (file && samePath(path, shrinkAfterFirstRead)) return std::make_unique<Shrinking>(std::move(file), path, shrinkTo, shrinkBeforeRead);
     return file;
   }
   std::unique_ptr<FileHandle> CreateTempFile(const std::string& d, const std::string& p, std::string& path,
@@ -45,7 +53,7 @@ class FaultyFiles : public FileSystem {
   bool DeleteFile(const std::string& path) override { return real.DeleteFile(path); }
   std::string failListing;  // a directory whose listing fails with an exception
   std::vector<FoundFile> List(const std::string& d, const std::string& p) override {
-    if (d == failListing) throw std::runtime_error("listing failed");
+    if (samePath(d, failListing)) throw std::runtime_error("listing failed");
     return real.List(d, p);
   }
   std::optional<FoundFile> Find(const std::string& path) override { return real.Find(path); }
@@ -197,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ZipFailures, WithoutPromptTheAnswerIsAbort) {
   zip.SetFailurePrompt(nullptr);
   files.beforeOpenRead = [&](const std::string& path) {
-    if (path == first.string()) fs::remove(first);
+    if (samePath(path, first.string())) fs::remove(first);
   };
   zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");
   EXPECT_EQ(fs::file_size(archive()), 22u);
@@ -226,6 +234,9 @@ TEST_F(ZipFailures, DiskFillingUpWithIgnoreLeavesTheEntryOutAndNoBytesOfIt) {
 }
 
 TEST_F(ZipFailures, FullDeviceEndsInAnErrorNotInSuccess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no always-full device; the scripted full disk above covers the protocol";
+#endif
   zip.SetFileSystem(nullptr);
   zip.SetName("zKomprimering");
   zip.SetFileName(std::string("/dev/full"));

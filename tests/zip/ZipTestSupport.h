@@ -4,9 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utime.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/Files.h"
 #include "tests/support/TestFiles.h"
 #include "zip/ZipArchiver.h"
@@ -33,17 +31,7 @@ using testfiles::writeFile;
 
 // Sets the last-write time to a local date and time.
 inline void setLocalTime(const fs::path& path, int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  const time_t when = std::mktime(&local);
-  const utimbuf times{when, when};
-  ASSERT_EQ(utime(path.c_str(), &times), 0);
+  ASSERT_TRUE(testfiles::setLocalWriteTime(path, year, month, day, hour, minute, second));
 }
 
 // Deterministic bytes: text-like (compressible) or noise (incompressible).
@@ -72,6 +60,7 @@ inline uint32_t zlibCrc(const std::string& data) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+#ifndef _WIN32
 struct CommandResult {
   int status;
   std::string output;
@@ -102,6 +91,26 @@ inline void expectReadersAccept(const fs::path& archive) {
   EXPECT_EQ(sevenZip.status, 0) << "7z t: " << sevenZip.output;
 }
 
+#else
+// A program under Wine cannot run the Linux readers and see their result.
+// Each archive is handed over to a folder instead, and a check on the Linux
+// side (zip_interop_readers) runs unzip, Python's zipfile and 7z on every
+// archive there once the archiver's tests are done.
+inline void expectReadersAccept(const fs::path& archive) {
+  static int handedOver = 0;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(++handedOver);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const fs::path folder = fs::path(ORV_BINARY_DIR) / "zip-interop";
+  fs::create_directories(folder);
+  std::error_code error;
+  fs::copy_file(archive, folder / (name + ".zip"), fs::copy_options::overwrite_existing, error);
+  EXPECT_FALSE(error) << "cannot hand " << archive << " over: " << error.message();
+}
+#endif
+
+#ifndef _WIN32
 // The archive's entries as Python's zipfile reads them: name -> content
 // (directories as "name/" with empty content).
 inline std::map<std::string, std::string> extracted(const fs::path& archive, const fs::path& scratch) {
@@ -124,6 +133,8 @@ inline std::map<std::string, std::string> extracted(const fs::path& archive, con
   }
   return entries;
 }
+
+#endif
 
 // Name -> size and CRC of the content: compact enough to print on a failure.
 inline std::map<std::string, std::string> digest(const std::map<std::string, std::string>& entries) {
@@ -200,6 +211,34 @@ inline ParsedArchive parse(const std::string& bytes) {
   return archive;
 }
 
+#ifdef _WIN32
+// The archive's entries read by the test's own parser and zlib's inflate:
+// name -> content, names decoded as a reader does (UTF-8 when flagged,
+// otherwise the OEM code page). The Linux build reads them with Python.
+inline std::map<std::string, std::string> extracted(const fs::path& archive, const fs::path&) {
+  std::map<std::string, std::string> entries;
+  for (const ParsedEntry& e : parse(readFile(archive)).entries) {
+    const std::string name = (e.flags() & 0x800) ? e.name : Utf16ToUtf8(OemToUtf16(e.name));
+    std::string content(e.uncompressedSize(), '\0');
+    if (e.method() == 0) {
+      content = e.data;
+    } else if (!content.empty()) {
+      z_stream stream{};
+      inflateInit2(&stream, -15);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(e.data.data()));
+      stream.avail_in = static_cast<uInt>(e.data.size());
+      stream.next_out = reinterpret_cast<Bytef*>(content.data());
+      stream.avail_out = static_cast<uInt>(content.size());
+      EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << name;
+      inflateEnd(&stream);
+    }
+    EXPECT_EQ(zlibCrc(content), e.crc()) << name;
+    entries[name] = content;
+  }
+  return entries;
+}
+#endif
+
 // The local header agrees with the central one in every shared field.
 inline void expectHeadersAgree(const ParsedEntry& e) {
   EXPECT_EQ(e.central.substr(6, 24), e.local.substr(4, 24)) << "local and central header differ";
@@ -235,12 +274,12 @@ class ScratchTest : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    root = fs::temp_directory_path() / ("orv-zip-" + std::to_string(getpid()) + "-" + name);
+    root = fs::temp_directory_path() / ("orv-zip-" + std::to_string(testfiles::processId()) + "-" + name);
     fs::remove_all(root);
     base = root / "backup";
     fs::create_directories(base / "Archive");
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override { testfiles::removeAll(root); }
 
   // Runs the program's sequence: FileName, Open(create), BaseDir, AddMatching, Close.
   void zipAsTheProgramDoes(TZipArchiver& zip, const fs::path& archive, const std::string& mask) {

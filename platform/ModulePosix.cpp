@@ -39,3 +39,5 @@ void FreeModule(ModuleHandle module) {
 }
 
 std::string LastModuleError() { return lastError; }
+
+int LastModuleErrorCode() { return 0; }

@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -67,7 +68,9 @@ TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remote
   sockaddr_in record{};
   socklen_t length = sizeof record;
   int socket;
-  do socket = FCalls.accept(listener, reinterpret_cast<sockaddr*>(&record), &length);
+  // Close-on-exec from the start, like every other socket: a product started
+  // from the window must not inherit a data connection.
+  do socket = FCalls.accept4(listener, reinterpret_cast<sockaddr*>(&record), &length, SOCK_CLOEXEC);
   while (socket < 0 && errno == EINTR);
   if (socket < 0) return fail();
   readAddress(record, remoteIP, remotePort);
@@ -86,11 +89,24 @@ int TNetStackWinsock::SockClose(TNetSocket socket) { return FCalls.close(socket)
 int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
   sockaddr_in record;
   makeAddress(address, port, record);
-  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) != 0) return fail();
-  return 0;
+  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) == 0) return 0;
+  if (errno != EINTR) return fail();
+  // A signal interrupted the wait, not the connection, which goes on in the
+  // background: wait for its outcome instead of calling it a failure.
+  pollfd entry{socket, POLLOUT, 0};
+  while (FCalls.poll(&entry, 1, -1) < 0)
+    if (errno != EINTR) return fail();
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (FCalls.getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return fail();
+  if (error == 0) return 0;
+  errno = error;
+  return fail();
 }
 
-std::string TNetStackWinsock::HostToAddress(const std::string& host) {
+std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
+
+std::vector<std::string> TNetStackWinsock::HostToAddresses(const std::string& host) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -99,11 +115,15 @@ std::string TNetStackWinsock::HostToAddress(const std::string& host) {
   if (status != 0 || !result) {
     CheckResult(failWithCode(status != 0 ? SocketCodeFromLookup(status, errno) : 11004));
   }
-  std::string address;
-  int port;
-  readAddress(*reinterpret_cast<sockaddr_in*>(result->ai_addr), address, port);
+  std::vector<std::string> addresses;
+  for (const addrinfo* entry = result; entry; entry = entry->ai_next) {
+    std::string address;
+    int port;
+    readAddress(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr), address, port);
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) addresses.push_back(address);
+  }
   FCalls.freeaddrinfo(result);
-  return address;
+  return addresses;
 }
 
 std::string TNetStackWinsock::LocalHostName() {

@@ -37,6 +37,7 @@ const ErrnoMapping kErrnoMappings[] = {
 bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   bool all = true;
   all &= lookUp(module, "accept", c.accept);
+  all &= lookUp(module, "accept4", c.accept4);
   all &= lookUp(module, "bind", c.bind);
   all &= lookUp(module, "close", c.close);
   all &= lookUp(module, "connect", c.connect);

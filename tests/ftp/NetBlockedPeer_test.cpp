@@ -1,12 +1,11 @@
 // A peer that goes silent: an operation blocked on it ends either because
 // another thread breaks the connection off (ENetConnectionBrokenOff; the
 // client is then freed by the thread that used it) or because its ReadTimeout
-// runs out (ENetReadTimeout).
-#include <arpa/inet.h>
+// runs out (ENetReadTimeout). A signal that interrupts a waiting connect is
+// no failure.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -190,28 +189,12 @@ TEST(BreakOffClient, IsHarmlessWhenNothingIsConnectedAndRefusesLaterWork) {
   EXPECT_FALSE(ftp.IsConnected());
 }
 
-// A listener whose queue is full answers no further SYN, so a connect to it
-// stays blocked until it is broken off.
+// A connect to a full listener waits until it is broken off.
 TEST(BreakOffClient, EndsAConnectThatWaitsForTheServer) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 2; ++i) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(s);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
+  ScriptedFtpPeer::FullListener listener;
   TNetTCPClient client;
   client.Host = "127.0.0.1";
-  client.Port = ntohs(address.sin_port);
+  client.Port = listener.port();
   std::string outcome;
   std::thread worker([&] {
     try {
@@ -230,8 +213,40 @@ TEST(BreakOffClient, EndsAConnectThatWaitsForTheServer) {
   EXPECT_LT(Clock::now() - start, kHangBound);
   EXPECT_EQ(outcome, "Connection broken off.");
   EXPECT_FALSE(client.IsConnected());
-  for (int s : fillers) ::close(s);
-  ::close(listener);
+}
+
+// The signal's handler is installed without SA_RESTART, so the connect call
+// itself returns early while the connection goes on.
+TEST(SignalDuringConnect, IsNoFailure) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  ScriptedFtpPeer::FullListener listener;
+  TNetTCPClient client;
+  client.Host = "127.0.0.1";
+  client.Port = listener.port();
+  std::string outcome;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      client.OpenConnection();
+      outcome = "connected";
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::pthread_kill(worker.native_handle(), SIGUSR1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  listener.drain(4500, [&] { return done.load(); });  // the client's next SYN finds room
+  worker.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(outcome, "connected");
+  EXPECT_TRUE(client.IsConnected());
+  client.HangUp();
 }
 
 }  // namespace

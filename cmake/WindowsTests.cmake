@@ -1,0 +1,19 @@
+# The system's headers without their rarely used parts and without the min
+# and max macros, which break the standard library's.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The Windows build's test setup: GoogleTest compiled for the target from
+# Debian's sources, and CTest running every test program under Wine in a
+# private prefix inside the build folder.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+# GoogleTest defines the GTest::gtest and GTest::gtest_main names itself.
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${PROJECT_BINARY_DIR}/wine)
+endif()
+
+# Wine shows the machine's root folder as drive Z:, so a build path handed to
+# a test program is prefixed with it.
+set(ORV_HOST_ROOT "Z:")

@@ -1,0 +1,263 @@
+// The Windows binding of the socket layer: "wsock32.dll" loaded by name, its
+// calls looked up by name, started with WSAStartup 1.1. Its error numbers are
+// the layer's codes as they are; waits use select on sets of at most 64.
+#include "ftp/NetStackWinsock.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ftp/NetException.h"
+#include "ftp/NetGlobal.h"
+#include "platform/Text.h"
+
+namespace {
+
+thread_local int tLastError = 0;
+
+// The platform's sets hold this many sockets.
+constexpr size_t kMaxSetSize = 64;
+static_assert(FD_SETSIZE >= kMaxSetSize, "a set must hold the 64 sockets the layer allows");
+
+SOCKET platformSocket(TNetSocket socket) { return static_cast<SOCKET>(static_cast<intptr_t>(socket)); }
+
+TNetSocket layerSocket(SOCKET socket) {
+  return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<TNetSocket>(socket);
+}
+
+bool inSet(SOCKET socket, const fd_set& set) {
+  for (u_int i = 0; i < set.fd_count; ++i)
+    if (set.fd_array[i] == socket) return true;
+  return false;
+}
+
+}  // namespace
+
+TNetStackWinsock::TNetStackWinsock(const std::string& libraryName) {
+  FLibrary = LoadModule(libraryName);
+  if (!FLibrary) throw ENetStackCanNotLoadWinsock(libraryName);
+  WSADATA data{};
+  if (!BindSocketCalls(FLibrary, FCalls) || FCalls.WSAStartup(0x0101, &data) != 0) {
+    FreeModule(FLibrary);
+    throw ENetStackInitializationFailed();
+  }
+  FVersionInfo.Name = "Winsock stack";
+  FVersionInfo.Version = data.wVersion;
+  FVersionInfo.HighVersion = data.wHighVersion;
+  FVersionInfo.Description = std::string(data.szDescription, strnlen(data.szDescription, 256));
+  FVersionInfo.SystemStatus = std::string(data.szSystemStatus, strnlen(data.szSystemStatus, 128));
+  FVersionInfo.MaxSockets = data.iMaxSockets;
+  FVersionInfo.MaxDatagramSize = data.iMaxUdpDg;
+}
+
+TNetStackWinsock::~TNetStackWinsock() {
+  if (FCalls.WSACancelBlockingCall) FCalls.WSACancelBlockingCall();
+  FCalls.WSACleanup();
+  FreeModule(FLibrary);
+}
+
+int TNetStackWinsock::fail() { return failWithCode(FCalls.WSAGetLastError()); }
+
+int TNetStackWinsock::failWithCode(int code) {
+  tLastError = code;
+  return -1;
+}
+
+void TNetStackWinsock::makeAddress(const std::string& address, int port, sockaddr_in& record) {
+  std::memset(&record, 0, sizeof record);
+  record.sin_family = AF_INET;
+  record.sin_port = FCalls.hostToNetShort(static_cast<u_short>(port));
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  if (!address.empty()) TextToAddress(address, bytes);
+  std::memcpy(&record.sin_addr, bytes, 4);
+}
+
+void TNetStackWinsock::readAddress(const sockaddr_in& record, std::string& address, int& port) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &record.sin_addr, 4);
+  address = AddressToText(bytes);
+  port = FCalls.netToHostShort(record.sin_port);
+}
+
+TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remoteIP, int& remotePort) {
+  sockaddr_in record{};
+  int length = sizeof record;
+  const SOCKET socket = FCalls.accept(platformSocket(listener), reinterpret_cast<sockaddr*>(&record), &length);
+  if (socket == INVALID_SOCKET) return fail();
+  readAddress(record, remoteIP, remotePort);
+  return layerSocket(socket);
+}
+
+int TNetStackWinsock::SockBind(TNetSocket socket, int, const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  return FCalls.bind(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockClose(TNetSocket socket) {
+  return FCalls.closesocket(platformSocket(socket)) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  return FCalls.connect(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0
+                                                                                                          : fail();
+}
+
+std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
+
+std::vector<std::string> TNetStackWinsock::HostToAddresses(const std::string& host) {
+  // The library keeps the result per thread, so threads do not disturb each other.
+  const hostent* entry = FCalls.gethostbyname(host.c_str());
+  if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list || !entry->h_addr_list[0])
+    CheckResult(entry ? failWithCode(11004) : fail());
+  std::vector<std::string> addresses;
+  for (char** item = entry->h_addr_list; *item; ++item) {
+    const std::string address = AddressToText(reinterpret_cast<const uint8_t*>(*item));
+    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) addresses.push_back(address);
+  }
+  return addresses;
+}
+
+std::string TNetStackWinsock::LocalHostName() {
+  char name[251] = {};
+  FCalls.gethostname(name, 250);
+  return std::string(name);
+}
+
+std::string TNetStackWinsock::AddressToHostName(const std::string& address) {
+  uint8_t bytes[4];
+  TextToAddress(address, bytes);
+  const hostent* entry = FCalls.gethostbyaddr(reinterpret_cast<const char*>(bytes), 4, AF_INET);
+  if (!entry) CheckResult(fail());
+  return std::string(entry->h_name);
+}
+
+int TNetStackWinsock::ServiceToPort(const std::string& service) {
+  if (const servent* found = FCalls.getservbyname(service.c_str(), nullptr))
+    return FCalls.netToHostShort(static_cast<u_short>(found->s_port));
+  int32_t port;
+  if (!TryStrToInt(service, port)) throw ENetInvalidServiceName(service);
+  return port;
+}
+
+std::vector<std::string> TNetStackWinsock::PortToServices(int port) {
+  std::vector<std::string> names;
+  if (const servent* found = FCalls.getservbyport(FCalls.hostToNetShort(static_cast<u_short>(port)), nullptr)) {
+    names.emplace_back(found->s_name);
+    for (char** alias = found->s_aliases; alias && *alias; ++alias) names.emplace_back(*alias);
+  }
+  return names;
+}
+
+uint16_t TNetStackWinsock::HostToNetShort(uint16_t value) { return FCalls.hostToNetShort(value); }
+uint16_t TNetStackWinsock::NetToHostShort(uint16_t value) { return FCalls.netToHostShort(value); }
+uint32_t TNetStackWinsock::HostToNetLong(uint32_t value) { return FCalls.hostToNetLong(value); }
+uint32_t TNetStackWinsock::NetToHostLong(uint32_t value) { return FCalls.netToHostLong(value); }
+
+int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
+  return FCalls.listen(platformSocket(socket), queueLength) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
+  const int n = FCalls.recv(platformSocket(socket), static_cast<char*>(buffer), length, flags);
+  return n == SOCKET_ERROR ? fail() : n;
+}
+
+int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int length, int flags, std::string& fromIP,
+                                      int& fromPort) {
+  sockaddr_in record{};
+  int size = sizeof record;
+  const int n = FCalls.recvfrom(platformSocket(socket), static_cast<char*>(buffer), length, flags,
+                                reinterpret_cast<sockaddr*>(&record), &size);
+  if (n == SOCKET_ERROR) return fail();
+  readAddress(record, fromIP, fromPort);
+  return n;
+}
+
+int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
+                                 std::vector<TNetSocket>* errorList, int timeout) {
+  std::vector<TNetSocket>* lists[3] = {readList, writeList, errorList};
+  fd_set sets[3];
+  for (int l = 0; l < 3; ++l) {
+    sets[l].fd_count = 0;
+    if (!lists[l]) continue;
+    if (lists[l]->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
+    for (TNetSocket s : *lists[l]) sets[l].fd_array[sets[l].fd_count++] = platformSocket(s);
+  }
+  timeval limit{};
+  if (timeout != kWaitForever) {
+    const int wait = timeout < 0 ? 0 : timeout;
+    limit.tv_sec = wait / 1000;
+    limit.tv_usec = (wait % 1000) * 1000;
+  }
+  // Windows refuses a wait on three empty sets; there is nothing to wait for.
+  if (sets[0].fd_count + sets[1].fd_count + sets[2].fd_count == 0) return 0;
+  const int result = FCalls.select(0, lists[0] ? &sets[0] : nullptr, lists[1] ? &sets[1] : nullptr,
+                                   lists[2] ? &sets[2] : nullptr, timeout == kWaitForever ? nullptr : &limit);
+  if (result == SOCKET_ERROR) return fail();
+  for (int l = 0; l < 3; ++l) {
+    if (!lists[l]) continue;
+    std::vector<TNetSocket> readySockets;
+    for (TNetSocket s : *lists[l])
+      if (inSet(platformSocket(s), sets[l])) readySockets.push_back(s);
+    *lists[l] = std::move(readySockets);
+  }
+  return result;
+}
+
+int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length, int flags) {
+  const SOCKET s = platformSocket(socket);
+  const bool noWait = (flags & kSendNoWait) != 0;
+  // Windows has no per-call flag for it: the socket is non-blocking for this
+  // one send only.
+  u_long on = 1, off = 0;
+  if (noWait && FCalls.ioctlsocket(s, FIONBIO, &on) != 0) return fail();
+  const int n = FCalls.send(s, static_cast<const char*>(buffer), length, flags & ~kSendNoWait);
+  const int error = n == SOCKET_ERROR ? FCalls.WSAGetLastError() : 0;
+  if (noWait) FCalls.ioctlsocket(s, FIONBIO, &off);
+  return n == SOCKET_ERROR ? failWithCode(error) : n;
+}
+
+int TNetStackWinsock::SockSendTo(TNetSocket socket, const void* buffer, int length, int flags,
+                                 const std::string& address, int port) {
+  sockaddr_in record;
+  makeAddress(address, port, record);
+  const int n = FCalls.sendto(platformSocket(socket), static_cast<const char*>(buffer), length, flags,
+                              reinterpret_cast<sockaddr*>(&record), sizeof record);
+  return n == SOCKET_ERROR ? fail() : n;
+}
+
+int TNetStackWinsock::SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) {
+  return FCalls.setsockopt(platformSocket(socket), level, option, static_cast<const char*>(value), length) == 0
+             ? 0
+             : fail();
+}
+
+TNetSocket TNetStackWinsock::SockCreate(int family, int type, int protocol) {
+  // Sockets are not inherited: the library makes them so unless asked.
+  const SOCKET socket = FCalls.socket(family, type, protocol);
+  return socket == INVALID_SOCKET ? fail() : layerSocket(socket);
+}
+
+int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
+  return FCalls.shutdown(platformSocket(socket), how) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::LastErrorCode() { return tLastError; }
+
+void TNetStackWinsock::PeerAddress(TNetSocket socket, std::string& address, int& port) {
+  sockaddr_in record{};
+  int length = sizeof record;
+  CheckResult(FCalls.getpeername(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), &length) == 0 ? 0
+                                                                                                           : fail());
+  readAddress(record, address, port);
+}
+
+void TNetStackWinsock::LocalAddress(TNetSocket socket, std::string& address, int& port) {
+  sockaddr_in record{};
+  int length = sizeof record;
+  CheckResult(FCalls.getsockname(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), &length) == 0 ? 0
+                                                                                                           : fail());
+  readAddress(record, address, port);
+}

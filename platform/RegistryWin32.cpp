@@ -1,0 +1,181 @@
+#include "platform/Registry.h"
+
+#include <windows.h>
+
+#include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// Joins the parts of a path, dropping empty ones, so "\A\\B\" is "A\B".
+std::string normalisePath(const std::string& path) {
+  std::string result, part;
+  auto flush = [&] {
+    if (part.empty()) return;
+    if (!result.empty()) result += '\\';
+    result += part;
+    part.clear();
+  };
+  for (char c : path) {
+    if (c == '\\') flush();
+    else part += c;
+  }
+  flush();
+  return result;
+}
+
+std::wstring wide(const std::string& text) {
+  const std::u16string utf16 = Utf8ToUtf16(text);
+  return std::wstring(utf16.begin(), utf16.end());
+}
+
+// The key's name below HKEY_CURRENT_USER: the object's own root (empty for
+// HKEY_CURRENT_USER itself), then the key's path below it.
+std::wstring systemKeyName(const std::string& root, const std::string& key) {
+  if (root.empty()) return wide(key);
+  if (key.empty()) return wide(root);
+  return wide(root + "\\" + key);
+}
+
+bool isText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Closes the key when the scope ends, on every path out.
+class KeyHandle {
+ public:
+  KeyHandle() = default;
+  ~KeyHandle() {
+    if (FKey) RegCloseKey(FKey);
+  }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  HKEY* Address() { return &FKey; }
+  HKEY Get() const { return FKey; }
+
+ private:
+  HKEY FKey = nullptr;
+};
+
+bool openSystemKey(const std::wstring& name, REGSAM access, bool create, KeyHandle& key) {
+  if (create)
+    return RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                           key.Address(), nullptr) == ERROR_SUCCESS;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, access, key.Address()) == ERROR_SUCCESS;
+}
+
+std::string resolve(const std::optional<std::string>& current, const std::string& path) {
+  const bool absolute = !path.empty() && path[0] == '\\';
+  const std::string base = (absolute || !current) ? std::string() : *current;
+  return normalisePath(base + "\\" + path);
+}
+
+}  // namespace
+
+// Without a store of its own, an object works on HKEY_CURRENT_USER itself.
+std::string RegistryStorePath() { return ""; }
+
+TRegistry::TRegistry() : FStorePath(RegistryStorePath()) {}
+TRegistry::TRegistry(std::string storePath) : FStorePath(normalisePath(storePath)) {}
+TRegistry::~TRegistry() = default;
+
+bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
+  const std::string target = resolve(FCurrentKey, path);
+  FCurrentKey.reset();
+  KeyHandle key;
+  if (!openSystemKey(systemKeyName(FStorePath, target), KEY_ALL_ACCESS, canCreate, key)) return false;
+  FCurrentKey = target;
+  return true;
+}
+
+void TRegistry::CloseKey() { FCurrentKey.reset(); }
+
+bool TRegistry::KeyExists(const std::string& path) {
+  KeyHandle key;
+  return openSystemKey(systemKeyName(FStorePath, resolve(FCurrentKey, path)), KEY_READ, false, key);
+}
+
+std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
+  if (!FCurrentKey) return std::nullopt;
+  KeyHandle key;
+  if (!openSystemKey(systemKeyName(FStorePath, *FCurrentKey), KEY_QUERY_VALUE, false, key)) return std::nullopt;
+  const std::wstring valueName = wide(name);
+  // The value may grow between asking for its size and reading it.
+  for (;;) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+      return std::nullopt;
+    std::string data(size, '\0');
+    const LONG result = RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type,
+                                         reinterpret_cast<BYTE*>(data.data()), &size);
+    if (result == ERROR_MORE_DATA) continue;
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    TRegValue value;
+    value.Type = type;
+    if (!isText(type)) {
+      value.Data = std::move(data);
+      return value;
+    }
+    // Texts are UTF-16 in the system; the program reads them as its own
+    // single-byte text with the terminating zero kept.
+    std::u16string utf16(data.size() / 2, u'\0');
+    for (size_t i = 0; i < utf16.size(); ++i)
+      utf16[i] = char16_t(std::uint8_t(data[2 * i]) | (std::uint8_t(data[2 * i + 1]) << 8));
+    value.Data = Utf16ToUtf8(utf16);
+    return value;
+  }
+}
+
+bool TRegistry::ValueExists(const std::string& name) { return ReadValue(name).has_value(); }
+
+std::string TRegistry::ReadString(const std::string& name) {
+  std::optional<TRegValue> value = ReadValue(name);
+  if (!value || value->Data.empty()) return "";
+  if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+    throw ERegistryException("Invalid data type for '" + name + "'");
+  return value->Data.substr(0, value->Data.find('\0'));
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) {
+  std::optional<TRegValue> value = ReadValue(name);
+  if (!value || value->Type != REG_DWORD || value->Data.size() != 4)
+    throw ERegistryException("Invalid data type for '" + name + "'");
+  std::uint32_t number = 0;
+  for (int b = 3; b >= 0; --b) number = (number << 8) | std::uint8_t(value->Data[b]);
+  return std::int32_t(number);
+}
+
+void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
+  const std::string failed = "Failed to set data for '" + name + "'";
+  if (!FCurrentKey) throw ERegistryException(failed);
+  // A key removed by another program since it was opened exists again from
+  // now on, as it does with the file store.
+  KeyHandle key;
+  if (!openSystemKey(systemKeyName(FStorePath, *FCurrentKey), KEY_SET_VALUE, true, key))
+    throw ERegistryException(failed);
+  std::string bytes = value.Data;
+  if (isText(value.Type)) {
+    const std::u16string utf16 = Utf8ToUtf16(value.Data);
+    bytes.clear();
+    for (char16_t c : utf16) {
+      bytes += char(c & 0xFF);
+      bytes += char(c >> 8);
+    }
+  }
+  if (RegSetValueExW(key.Get(), wide(name).c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(bytes.data()),
+                     DWORD(bytes.size())) != ERROR_SUCCESS)
+    throw ERegistryException(failed);
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& text) {
+  WriteValue(name, {REG_SZ, text.substr(0, text.find('\0')) + '\0'});
+}
+
+void TRegistry::WriteExpandString(const std::string& name, const std::string& text) {
+  WriteValue(name, {REG_EXPAND_SZ, text.substr(0, text.find('\0')) + '\0'});
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
+  std::string bytes;
+  for (int b = 0; b < 4; ++b) bytes += char((std::uint32_t(value) >> (8 * b)) & 0xFF);
+  WriteValue(name, {REG_DWORD, bytes});
+}

@@ -1,0 +1,94 @@
+// The file layer's Linux side: "/" paths, a listing that skips pipes and
+// reports links, a full device, and links seen through.
+#include "platform/Files.h"
+#include "tests/platform/FilesTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using filestest::FilesOnDisk;
+
+struct PathCase {
+  const char* path;
+  const char* base;
+  const char* expected;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
+class FullPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(FullPaths, Resolves) {
+  EXPECT_EQ(FullPath(GetParam().path, GetParam().base), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullPaths,
+                         ::testing::Values(PathCase{"x.zip", "/backup", "/backup/x.zip"},
+                                           PathCase{"Archive\\x.zip", "/backup/", "/backup/Archive/x.zip"},
+                                           PathCase{"./a/../b//c/", "/r", "/r/b/c"},
+                                           PathCase{"/abs/./p", "/ignored", "/abs/p"},
+                                           PathCase{"../../..", "/a/b", "/"},
+                                           PathCase{"", "/base/dir", "/base/dir"}));
+
+TEST(Files, FullPathOfRelativeBaseUsesCurrentDirectory) {
+  EXPECT_EQ(FullPath("f", "rel"), fs::current_path().string() + "/rel/f");
+}
+
+TEST_F(FilesOnDisk, ListReportsMatchesWithAttributesAndSkipsSpecialFiles) {
+  write(dir / "a.gbk", "12345");
+  write(dir / ".h.gbk", "");
+  write(dir / "b.txt", "x");
+  ASSERT_EQ(mkfifo((dir / "pipe.gbk").c_str(), 0600), 0);
+  fs::create_directory_symlink(dir / "sub", dir / "link");
+  std::set<std::string> names;
+  for (const FoundFile& f : files.List(dir.string(), "*.gbk")) {
+    names.insert(f.Name);
+    if (f.Name == "a.gbk") {
+      EXPECT_EQ(f.Size, 5u);
+      EXPECT_EQ(f.Attributes, 0x20u);
+    }
+    if (f.Name == ".h.gbk") {
+      EXPECT_EQ(f.Attributes, 0x22u);
+    }
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"a.gbk", ".h.gbk"}));
+
+  std::set<std::string> all;
+  for (const FoundFile& f : files.List(dir.string(), "*")) {
+    all.insert(f.Name);
+    if (f.Name == "link") {
+      EXPECT_TRUE(f.SymbolicLink);
+    }
+    if (f.Name == "sub") {
+      EXPECT_EQ(f.Attributes, 0x10u);
+    }
+  }
+  EXPECT_EQ(all, (std::set<std::string>{"a.gbk", ".h.gbk", "b.txt", "sub", "link"}));
+  EXPECT_TRUE(files.List((dir / "missing").string(), "*").empty());
+}
+
+TEST_F(FilesOnDisk, ShortWriteOnFullDevice) {
+  int error = 0;
+  auto full = files.CreateFile("/dev/full", error);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->Write("abc", 3), 0u);
+  EXPECT_EQ(full->LastError(), ENOSPC);
+}
+
+TEST_F(FilesOnDisk, SameFileSeesThroughLinks) {
+  write(dir / "sub" / "f", "x");
+  fs::create_directory_symlink(dir / "sub", dir / "alias");
+  EXPECT_TRUE(files.SameFile((dir / "alias" / "f").string(), (dir / "sub" / "f").string()));
+  EXPECT_FALSE(files.SameFile((dir / "sub" / "f").string(), (dir / "sub").string()));
+  EXPECT_FALSE(files.SameFile((dir / "none").string(), (dir / "none").string()));
+}
+
+}  // namespace

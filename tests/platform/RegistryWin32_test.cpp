@@ -1,0 +1,190 @@
+// The registry on Windows: the system's own keys under HKEY_CURRENT_USER, in
+// a private subtree per test, read back both through TRegistry and through
+// the system's calls, with the same errors and texts as the Linux store.
+#include "platform/Registry.h"
+
+#include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ERegistryException& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+class SystemRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = "Software\\OrvellaTests\\run" + std::to_string(std::random_device{}() % 1000000000);
+  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(root).c_str()); }
+
+  // The value as the system holds it, read without our layer.
+  bool systemValue(const std::string& key, const std::string& name, DWORD& type, std::string& data) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, wide(root + "\\" + key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+      return false;
+    DWORD size = 0;
+    RegQueryValueExW(handle, wide(name).c_str(), nullptr, &type, nullptr, &size);
+    data.assign(size, '\0');
+    const LONG result =
+        RegQueryValueExW(handle, wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS;
+  }
+
+  std::string root;
+};
+
+TEST_F(SystemRegistry, OpeningWithCreateMakesTheKeyAndWritesNoValue) {
+  TRegistry reg(root);
+  EXPECT_FALSE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", false));
+  EXPECT_FALSE(reg.HasCurrentKey());
+
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", true));
+  EXPECT_EQ(reg.CurrentPath(), "Software\\Orvella\\Företag 1\\Uppgradering\\Start");
+  EXPECT_EQ(reg.ReadString("1"), "");
+  EXPECT_FALSE(reg.ValueExists("1"));
+
+  // The system holds the key under its Unicode name ("ö" is U+00F6).
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wide(root + "\\Software\\Orvella\\F\xC3\xB6retag 1").c_str(), 0,
+                          KEY_READ, &handle),
+            ERROR_SUCCESS);
+  RegCloseKey(handle);
+
+  // Names compare without case; a path without a leading "\" is relative.
+  TRegistry other(root);
+  EXPECT_TRUE(other.KeyExists("\\software\\ORVELLA\\Företag 1"));
+  ASSERT_TRUE(other.OpenKey("\\Software\\Orvella\\", false));
+  ASSERT_TRUE(other.OpenKey("Företag 1\\Uppgradering\\start", false)) << "relative to the current key";
+  other.WriteString("1", "False");
+  EXPECT_EQ(reg.ReadString("1"), "False");
+}
+
+struct TypedCase {
+  const char* label;
+  TRegValue value;
+  std::string systemData;  // the bytes the system holds
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.label; }
+
+class SystemRegistryTypedValues : public SystemRegistry, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(SystemRegistryTypedValues, AreStoredAsTheSystemsOwnAndReadBackUnchanged) {
+  const TypedCase& c = GetParam();
+  {
+    TRegistry reg(root);
+    ASSERT_TRUE(reg.OpenKey("\\Test\\", true));
+    reg.WriteValue("v", c.value);
+  }
+  DWORD type = 0;
+  std::string data;
+  ASSERT_TRUE(systemValue("Test", "v", type, data));
+  EXPECT_EQ(type, c.value.Type);
+  EXPECT_EQ(data, c.systemData);
+
+  TRegistry reg(root);
+  ASSERT_TRUE(reg.OpenKey("\\Test", false));
+  std::optional<TRegValue> back = reg.ReadValue("V");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->Type, c.value.Type);
+  EXPECT_EQ(back->Data, c.value.Data);
+}
+
+// Texts become UTF-16LE in the system.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SystemRegistryTypedValues,
+    ::testing::Values(
+        TypedCase{"Text", {REG_SZ, std::string("ftp.se \0", 8)}, std::string("f\0t\0p\0.\0s\0e\0 \0\0\0", 16)},
+        TypedCase{"SwedishText", {REG_SZ, std::string("\xC3\xA5\xC3\xB6\0", 5)},
+                  std::string("\xE5\0\xF6\0\0\0", 6)},
+        TypedCase{"EmptyText", {REG_SZ, std::string("\0", 1)}, std::string("\0\0", 2)},
+        TypedCase{"ExpandText", {REG_EXPAND_SZ, std::string("%T%\0", 4)}, std::string("%\0T\0%\0\0\0", 8)},
+        TypedCase{"MultiText", {REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, std::string("a\0\0\0b\0\0\0\0\0", 10)},
+        TypedCase{"Dword", {REG_DWORD, std::string("\x2a\0\0\x80", 4)}, std::string("\x2a\0\0\x80", 4)},
+        TypedCase{"Binary", {REG_BINARY, std::string("\x01\xff\0", 3)}, std::string("\x01\xff\0", 3)},
+        TypedCase{"EmptyBinary", {REG_BINARY, ""}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SystemRegistry, ReadStringAcceptsOnlyTextTypes) {
+  TRegistry reg(root);
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteInteger("1", 7);
+  reg.WriteString("text", "abc");
+  reg.WriteExpandString("expand", "%PATH%");
+  reg.WriteValue("cut", {REG_SZ, std::string("before\0after\0", 13)});
+  reg.WriteValue("nothing", {REG_BINARY, ""});
+  reg.WriteValue("bytes", {REG_BINARY, "xy"});
+
+  EXPECT_EQ(messageOf([&] { reg.ReadString("1"); }), "Invalid data type for '1'");
+  EXPECT_EQ(messageOf([&] { reg.ReadString("bytes"); }), "Invalid data type for 'bytes'");
+  EXPECT_EQ(reg.ReadString("text"), "abc");
+  EXPECT_EQ(reg.ReadString("expand"), "%PATH%") << "returned without expansion";
+  EXPECT_EQ(reg.ReadString("cut"), "before");
+  EXPECT_EQ(reg.ReadString("nothing"), "") << "a value without data reads as empty, whatever its type";
+  EXPECT_EQ(reg.ReadString("missing"), "");
+  EXPECT_EQ(reg.ReadInteger("1"), 7);
+  EXPECT_EQ(messageOf([&] { reg.ReadInteger("text"); }), "Invalid data type for 'text'");
+
+  reg.CloseKey();
+  EXPECT_EQ(reg.ReadString("text"), "") << "no current key: nothing to read";
+  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'") << "no key open";
+}
+
+TEST_F(SystemRegistry, ReadsWhatAnotherProgramWrote) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wide(root + "\\Software\\Orvella\\F\xC3\xB6retag 1").c_str(), 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t location[] = L"server:C:\\Databas\\\u00D6rvella.fdb";
+  RegSetValueExW(handle, L"SokvagDatabas", 0, REG_SZ, reinterpret_cast<const BYTE*>(location), sizeof location);
+  RegCloseKey(handle);
+
+  TRegistry reg(root);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\", true));
+  EXPECT_EQ(reg.ReadString("SokvagDatabas"), "server:C:\\Databas\\\xC3\x96rvella.fdb");
+}
+
+TEST_F(SystemRegistry, AKeyRemovedSinceItWasOpenedIsWrittenAgain) {
+  TRegistry reg(root);
+  ASSERT_TRUE(reg.OpenKey("\\Gone", true));
+  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(root + "\\Gone").c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(reg.ReadString("1"), "");
+  reg.WriteString("1", "back");
+  EXPECT_EQ(reg.ReadString("1"), "back");
+}
+
+TEST(SystemRegistryRoot, WithoutAStoreTheObjectWorksOnTheUsersOwnKeys) {
+  const std::string key = "\\Software\\OrvellaTests\\root" + std::to_string(std::random_device{}() % 1000000000);
+  {
+    TRegistry reg;
+    EXPECT_EQ(reg.StorePath(), "");
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteString("1", "x");
+  }
+  HKEY handle = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wide(key.substr(1)).c_str(), 0, KEY_READ, &handle), ERROR_SUCCESS);
+  RegCloseKey(handle);
+  RegDeleteTreeW(HKEY_CURRENT_USER, wide(key.substr(1)).c_str());
+}
+
+}  // namespace
