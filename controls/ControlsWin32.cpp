@@ -29,6 +29,8 @@ const int kTabHeight = 20;
 const int kTabPadding = 8;
 const TColorValue kBorderGray = 0xA0A0A0;
 const TColorValue kSilver = 0xC0C0C0;
+// How much narrower a stand-in for the dialog font is drawn, in percent.
+const int kStandInStretch = 88;
 
 HINSTANCE instance = nullptr;
 ULONG_PTR gdiplusToken = 0;
@@ -36,13 +38,31 @@ int visibleForms = 0;
 
 // ---- fonts and pictures ----------------------------------------------------
 
+HFONT createDialogFont(int pixelHeight, bool bold, int width) {
+  return CreateFontW(-pixelHeight, width, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, kDialogFamily);
+}
+
+// The dialog font at a character height. Where the system has no font of
+// that name and gives another in its place, which runs wider, the stand-in
+// is narrowed a little so that the texts stay inside their controls.
 HFONT dialogFont(int pixelHeight, bool bold) {
   static std::map<std::pair<int, bool>, HFONT> fonts;
   HFONT& font = fonts[{pixelHeight, bold}];
-  if (!font)
-    font = CreateFontW(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                       kDialogFamily);
+  if (font) return font;
+  font = createDialogFont(pixelHeight, bold, 0);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (lstrcmpiW(face, kDialogFamily) != 0) {
+    DeleteObject(font);
+    font = createDialogFont(pixelHeight, bold, std::max(1, int(metrics.tmAveCharWidth) * kStandInStretch / 100));
+  }
   return font;
 }
 
