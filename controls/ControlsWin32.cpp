@@ -192,6 +192,12 @@ bool commonMessage(TControlImpl* impl, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT CALLBACK ownWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TControlImpl* impl = ImplOf(window);
   LRESULT result = 0;
+  if (impl && message == WM_NCDESTROY && impl->OwnedByWindow) {
+    RemovePropW(window, kImplProperty);
+    impl->Window = nullptr;
+    delete impl;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
   if (impl) {
     if (commonMessage(impl, message, wParam, lParam, result)) return result;
     if (impl->Handler && impl->Handler(message, wParam, lParam, result)) return result;
@@ -783,9 +789,10 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
                                 0, kTabHeight, self->Window, nullptr, instance, nullptr);
   row->Window = self->Inner;
   row->Owner = this;
-  TControlImpl* rowImpl = row.release();  // freed with the window (WM_NCDESTROY)
+  row->OwnedByWindow = true;
+  TControlImpl* rowImpl = row.release();  // freed with the window
   SetPropW(self->Inner, kImplProperty, rowImpl);
-  rowImpl->Handler = [this, self, rowImpl](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  rowImpl->Handler = [this, self](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
       case WM_PAINT:
         paintTabRow(*self);
@@ -795,7 +802,6 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
         result = 1;
         return true;
       case WM_LBUTTONDOWN: {
-        SetFocus(self->Inner);
         const int index = tabAt(*self, short(LOWORD(lParam)), short(HIWORD(lParam)));
         if (index >= 0) setCurrentIndex(index);
         return true;
@@ -820,11 +826,6 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
         if (wParam == VK_LEFT && currentIndex() > 0) setCurrentIndex(currentIndex() - 1);
         if (wParam == VK_RIGHT && currentIndex() + 1 < count()) setCurrentIndex(currentIndex() + 1);
         return true;
-      case WM_NCDESTROY:
-        RemovePropW(rowImpl->Window, kImplProperty);
-        rowImpl->Window = nullptr;
-        delete rowImpl;
-        return false;
     }
     return false;
   };

@@ -25,6 +25,7 @@ struct TControlImpl {
   bool OwnBackground = false;  // Background fills the control (else the parent's shows)
   bool Hot = false;            // the mouse is over it
   bool TabStop = true;
+  bool OwnedByWindow = false;  // freed when its window goes (a part of a control)
   // Per kind of control.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> Handler;
   std::function<void(WORD code)> Command;             // WM_COMMAND from this child
