@@ -4,7 +4,10 @@
 #include "ftp/NetStackWinsock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "ftp/NetException.h"
 #include "ftp/NetGlobal.h"
@@ -22,6 +25,28 @@ SOCKET platformSocket(TNetSocket socket) { return static_cast<SOCKET>(static_cas
 
 TNetSocket layerSocket(SOCKET socket) {
   return socket == INVALID_SOCKET ? kInvalidSocket : static_cast<TNetSocket>(socket);
+}
+
+// Sockets whose owner stopped them for good (shutdown of both directions)
+// while another thread may be waiting in a connect: shutdown alone does not
+// end a connect on Windows, so the connect looks here between short waits.
+std::mutex gStoppedLock;
+std::set<SOCKET> gStopped;
+
+bool isStopped(SOCKET socket) {
+  std::lock_guard<std::mutex> guard(gStoppedLock);
+  return gStopped.count(socket) != 0;
+}
+
+void forgetStopped(SOCKET socket) {
+  std::lock_guard<std::mutex> guard(gStoppedLock);
+  gStopped.erase(socket);
+}
+
+// A socket handle is not passed on to programs started later (the product
+// started from the window must not hold a data connection).
+void keepToThisProcess(SOCKET socket) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 
 bool inSet(SOCKET socket, const fd_set& set) {
@@ -79,10 +104,12 @@ void TNetStackWinsock::readAddress(const sockaddr_in& record, std::string& addre
 }
 
 TNetSocket TNetStackWinsock::SockAccept(TNetSocket listener, std::string& remoteIP, int& remotePort) {
+  if (isStopped(platformSocket(listener))) return failWithCode(10004);  // WSAEINTR: stopped by its owner
   sockaddr_in record{};
   int length = sizeof record;
   const SOCKET socket = FCalls.accept(platformSocket(listener), reinterpret_cast<sockaddr*>(&record), &length);
   if (socket == INVALID_SOCKET) return fail();
+  keepToThisProcess(socket);
   readAddress(record, remoteIP, remotePort);
   return layerSocket(socket);
 }
@@ -94,14 +121,42 @@ int TNetStackWinsock::SockBind(TNetSocket socket, int, const std::string& addres
 }
 
 int TNetStackWinsock::SockClose(TNetSocket socket) {
+  forgetStopped(platformSocket(socket));
   return FCalls.closesocket(platformSocket(socket)) == 0 ? 0 : fail();
 }
 
 int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
+  const SOCKET s = platformSocket(socket);
   sockaddr_in record;
   makeAddress(address, port, record);
-  return FCalls.connect(platformSocket(socket), reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0
-                                                                                                          : fail();
+  // The connect runs in the background while this thread waits in short
+  // steps, so that a stop from another thread (SockShutdown) ends the wait.
+  u_long on = 1, off = 0;
+  if (FCalls.ioctlsocket(s, FIONBIO, &on) != 0) return fail();
+  int result = FCalls.connect(s, reinterpret_cast<sockaddr*>(&record), sizeof record) == 0 ? 0 : fail();
+  while (result != 0 && LastErrorCode() == kErrorWouldBlock) {
+    if (isStopped(s)) {
+      result = failWithCode(10004);  // WSAEINTR: the wait was given up
+      break;
+    }
+    fd_set writable, failed;
+    writable.fd_count = failed.fd_count = 1;
+    writable.fd_array[0] = failed.fd_array[0] = s;
+    timeval step{0, 100 * 1000};
+    const int ready = FCalls.select(0, nullptr, &writable, &failed, &step);
+    if (ready == SOCKET_ERROR) {
+      result = fail();
+    } else if (ready > 0 && inSet(s, failed)) {
+      int error = 0;
+      int length = sizeof error;
+      FCalls.getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+      result = failWithCode(error != 0 ? error : 10061);
+    } else if (ready > 0) {
+      result = 0;
+    }
+  }
+  FCalls.ioctlsocket(s, FIONBIO, &off);
+  return result;
 }
 
 std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
@@ -178,23 +233,54 @@ int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int lengt
 int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
                                  std::vector<TNetSocket>* errorList, int timeout) {
   std::vector<TNetSocket>* lists[3] = {readList, writeList, errorList};
-  fd_set sets[3];
-  for (int l = 0; l < 3; ++l) {
-    sets[l].fd_count = 0;
-    if (!lists[l]) continue;
-    if (lists[l]->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
-    for (TNetSocket s : *lists[l]) sets[l].fd_array[sets[l].fd_count++] = platformSocket(s);
-  }
-  timeval limit{};
-  if (timeout != kWaitForever) {
-    const int wait = timeout < 0 ? 0 : timeout;
-    limit.tv_sec = wait / 1000;
-    limit.tv_usec = (wait % 1000) * 1000;
+  size_t total = 0;
+  for (std::vector<TNetSocket>* list : lists) {
+    if (!list) continue;
+    if (list->size() > kMaxSetSize) throw ENetStackSetSizeExceeded();
+    total += list->size();
   }
   // Windows refuses a wait on three empty sets; there is nothing to wait for.
-  if (sets[0].fd_count + sets[1].fd_count + sets[2].fd_count == 0) return 0;
-  const int result = FCalls.select(0, lists[0] ? &sets[0] : nullptr, lists[1] ? &sets[1] : nullptr,
-                                   lists[2] ? &sets[2] : nullptr, timeout == kWaitForever ? nullptr : &limit);
+  if (total == 0) return 0;
+
+  // The wait goes in short steps: a socket stopped from another thread
+  // (shutdown does not wake a waiting select on Windows) then counts as
+  // ready, as it does on Linux, and the caller sees the stop.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  fd_set sets[3];
+  int result = 0;
+  for (;;) {
+    std::vector<TNetSocket> stopped[3];
+    int stoppedCount = 0;
+    for (int l = 0; l < 3; ++l) {
+      if (!lists[l]) continue;
+      for (TNetSocket s : *lists[l])
+        if (isStopped(platformSocket(s))) {
+          stopped[l].push_back(s);
+          ++stoppedCount;
+        }
+    }
+    if (stoppedCount > 0) {
+      for (int l = 0; l < 3; ++l)
+        if (lists[l]) *lists[l] = std::move(stopped[l]);
+      return stoppedCount;
+    }
+    long step = 100;
+    if (timeout != kWaitForever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      step = std::max<long>(0, std::min<long>(step, static_cast<long>(left)));
+    }
+    for (int l = 0; l < 3; ++l) {
+      sets[l].fd_count = 0;
+      if (lists[l])
+        for (TNetSocket s : *lists[l]) sets[l].fd_array[sets[l].fd_count++] = platformSocket(s);
+    }
+    timeval limit{step / 1000, (step % 1000) * 1000};
+    result = FCalls.select(0, lists[0] ? &sets[0] : nullptr, lists[1] ? &sets[1] : nullptr,
+                           lists[2] ? &sets[2] : nullptr, &limit);
+    if (result != 0) break;
+    if (timeout != kWaitForever && Clock::now() >= deadline) break;
+  }
   if (result == SOCKET_ERROR) return fail();
   for (int l = 0; l < 3; ++l) {
     if (!lists[l]) continue;
@@ -235,12 +321,17 @@ int TNetStackWinsock::SockSetOption(TNetSocket socket, int level, int option, co
 }
 
 TNetSocket TNetStackWinsock::SockCreate(int family, int type, int protocol) {
-  // Sockets are not inherited: the library makes them so unless asked.
   const SOCKET socket = FCalls.socket(family, type, protocol);
-  return socket == INVALID_SOCKET ? fail() : layerSocket(socket);
+  if (socket == INVALID_SOCKET) return fail();
+  keepToThisProcess(socket);
+  return layerSocket(socket);
 }
 
 int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
+  if (how == 2) {
+    std::lock_guard<std::mutex> guard(gStoppedLock);
+    gStopped.insert(platformSocket(socket));
+  }
   return FCalls.shutdown(platformSocket(socket), how) == 0 ? 0 : fail();
 }
 

@@ -42,6 +42,7 @@ struct TNetSocketCalls {
   int(WSAAPI* connect)(SOCKET, const sockaddr*, int) = nullptr;
   int(WSAAPI* getpeername)(SOCKET, sockaddr*, int*) = nullptr;
   int(WSAAPI* getsockname)(SOCKET, sockaddr*, int*) = nullptr;
+  int(WSAAPI* getsockopt)(SOCKET, int, int, char*, int*) = nullptr;
   u_long(WSAAPI* hostToNetLong)(u_long) = nullptr;
   u_short(WSAAPI* hostToNetShort)(u_short) = nullptr;
   int(WSAAPI* ioctlsocket)(SOCKET, long, u_long*) = nullptr;

@@ -39,6 +39,7 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   all &= typed(c, "connect", c.connect);
   all &= typed(c, "getpeername", c.getpeername);
   all &= typed(c, "getsockname", c.getsockname);
+  all &= typed(c, "getsockopt", c.getsockopt);
   all &= typed(c, "htonl", c.hostToNetLong);
   all &= typed(c, "htons", c.hostToNetShort);
   all &= typed(c, "ioctlsocket", c.ioctlsocket);

@@ -5,7 +5,9 @@
 // no failure.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +81,20 @@ const BlockedCase kBlockedCases[] = {
                       // More than every socket buffer on the way holds.
                       TNetMemoryStream stream(std::string(64 << 20, 'z'));
                       ftp.UploadStream(stream, "backup.zip", true);
+                    }},
+        BlockedCase{"InActiveModeWaitingForTheServer",
+                    [](ScriptedFtpPeer& p, const std::function<void()>& stalled) {
+                      p.login();
+                      p.command();  // PORT
+                      p.send("200 PORT ok.\r\n");
+                      p.reply("retr big.bin", "150 Opening.\r\n");
+                      stalled();
+                    },
+                    [](TNetFTP& ftp) {
+                      ftp.Passive = false;
+                      ftp.OpenSession();
+                      TNetMemoryStream stream;
+                      ftp.DownloadStream("big.bin", stream);
                     }},
         BlockedCase{"InTheClosingReply",
                     [](ScriptedFtpPeer& p, const std::function<void()>& stalled) {
@@ -215,6 +231,7 @@ TEST(BreakOffClient, EndsAConnectThatWaitsForTheServer) {
   EXPECT_FALSE(client.IsConnected());
 }
 
+#ifndef _WIN32  // Windows has no signals that interrupt a call
 // The signal's handler is installed without SA_RESTART, so the connect call
 // itself returns early while the connection goes on.
 TEST(SignalDuringConnect, IsNoFailure) {
@@ -248,5 +265,7 @@ TEST(SignalDuringConnect, IsNoFailure) {
   EXPECT_TRUE(client.IsConnected());
   client.HangUp();
 }
+
+#endif
 
 }  // namespace

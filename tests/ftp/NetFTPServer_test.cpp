@@ -2,7 +2,15 @@
 // real files of every size both ways, append, unique names, refusals, a server
 // that breaks a transfer off, active mode and two clients at once.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#undef CreateFile
+#undef DeleteFile
+#undef FreeModule
+#else
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -45,16 +53,22 @@ bool sameFiles(const std::string& a, const std::string& b) {
 }
 
 long peakMemoryMiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<long>(counters.PeakWorkingSetSize / (1024 * 1024));
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
+#endif
 }
 
 class RealServer : public testing::Test {
  protected:
   explicit RealServer(FtpTestServer::Options options = {}) : server(options) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-ftp-local-XXXXXX").string();
-    local = ::mkdtemp(pattern.data());
+    local = testfiles::TemporaryFolder::makeTemporaryFolder("orv-ftp-local").string();
   }
   ~RealServer() override { std::filesystem::remove_all(local); }
 
@@ -135,7 +149,7 @@ TEST_F(RealServer, AnEmptyRemoteNameStoresUnderANameTheServerChooses) {
   ftp.UploadFile(localFile("unique.bin"), "", false);
   ftp.HangUp();
   std::vector<std::string> stored;
-  for (const auto& entry : std::filesystem::directory_iterator(server.home())) stored.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(server.home())) stored.push_back(entry.path().string());
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(readFile(stored[0]), "unique content");
 }

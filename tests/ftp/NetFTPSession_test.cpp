@@ -1,8 +1,15 @@
 // The FTP control session and transfers against a scripted peer: what a real
 // server will not do on request.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#undef FreeModule
+#undef CreateFile
+#undef DeleteFile
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +23,12 @@
 #include "tests/ftp/FaultyStack.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
+
+#ifdef _WIN32
+constexpr int kNotInherited = 1;
+#else
+constexpr int kNotInherited = FD_CLOEXEC;
+#endif
 
 namespace {
 
@@ -648,14 +661,20 @@ TEST_P(ActiveMode, TakesTheDataOnlyFromTheServer) {
   ftp.ReadTimeout = 500;
   int closeOnExec = -1;
   ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<intptr_t>(ftp.DataChannel->Endpoint.SocketId)), &flags);
+    closeOnExec = (flags & HANDLE_FLAG_INHERIT) ? 0 : kNotInherited;
+#else
     closeOnExec = ::fcntl(ftp.DataChannel->Endpoint.SocketId, F_GETFD) & FD_CLOEXEC;
+#endif
   };
   ftp.OpenSession();
   TNetMemoryStream stream;
   if (c.serverConnects) {
     ftp.DownloadStream("Orvella2.exe", stream);
     EXPECT_EQ(stream.Text(), "the program");
-    EXPECT_EQ(closeOnExec, FD_CLOEXEC) << "a started product must not inherit the data connection";
+    EXPECT_EQ(closeOnExec, kNotInherited) << "a started product must not inherit the data connection";
   } else {
     EXPECT_THROW(ftp.DownloadStream("Orvella2.exe", stream), ENetReadTimeout);
     EXPECT_EQ(stream.Text(), "");

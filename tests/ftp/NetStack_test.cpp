@@ -1,10 +1,6 @@
 // The socket layer: address texts, the integer rule, error texts, the Linux
 // binding's failures and the shared instance's life.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,19 +12,21 @@
 #include "ftp/NetStackWinsock.h"
 #include "ftp/NetTCPClient.h"
 #include "tests/ftp/FaultyStack.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
 // A port on 127.0.0.1 that nothing listens on.
 int closedLoopbackPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  using namespace testsockets;
+  int s = newSocket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
+  closeSocket(s);
   return ntohs(address.sin_port);
 }
 
@@ -244,6 +242,7 @@ TEST(HostLookup, AnUnknownHostRaisesCode11001WithAnEmptySecondLine) {
 
 namespace {
 
+#ifndef _WIN32
 // The IPv4 addresses of a host as the system's own lookup tool lists them.
 std::vector<std::string> addressesByGetent(const std::string& host) {
   std::vector<std::string> addresses;
@@ -256,6 +255,7 @@ std::vector<std::string> addressesByGetent(const std::string& host) {
   ::pclose(pipe);
   return addresses;
 }
+#endif
 
 // A local host whose name has several addresses.
 class SeveralAddressesStack : public TNetStackWinsock {
@@ -271,9 +271,16 @@ class SeveralAddressesStack : public TNetStackWinsock {
 
 TEST(LocalAddresses, ListEveryAddressOfTheHost) {
   TNetStackWinsock stack;
+#ifdef _WIN32
+  // No lookup tool of the system's own to compare with: the loopback name
+  // gives the loopback address, and the host has at least one address.
+  EXPECT_EQ(stack.HostToAddresses("localhost").front(), "127.0.0.1");
+  EXPECT_FALSE(stack.LocalAddressList().empty());
+#else
   for (const std::string& host : {std::string("localhost"), stack.LocalHostName()})
     EXPECT_EQ(stack.HostToAddresses(host), addressesByGetent(host)) << host;
   EXPECT_EQ(stack.LocalAddressList(), addressesByGetent(stack.LocalHostName()));
+#endif
 
   SeveralAddressesStack several;
   EXPECT_EQ(several.LocalAddressList(), (std::vector<std::string>{"192.168.1.20", "10.0.0.7", "127.0.1.1"}));

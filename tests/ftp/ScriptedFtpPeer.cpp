@@ -1,23 +1,22 @@
 // The scripted FTP peer's sockets and steps.
 #include "tests/ftp/ScriptedFtpPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/TestSockets.h"
+
+using namespace testsockets;
 
 namespace {
 
 constexpr int kWaitMs = 10000;
 
 int listenOnLoopback(int& port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int s = newSocket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -29,13 +28,10 @@ int listenOnLoopback(int& port) {
   return s;
 }
 
-bool readable(int socket) {
-  pollfd entry{socket, POLLIN, 0};
-  return ::poll(&entry, 1, kWaitMs) == 1;
-}
+bool readable(int socket) { return waitReadable(socket, kWaitMs); }
 
-void closeSocket(int& socket) {
-  if (socket >= 0) ::close(socket);
+void closeAndForget(int& socket) {
+  if (socket >= 0) closeSocket(socket);
   socket = -1;
 }
 
@@ -48,21 +44,21 @@ ScriptedFtpPeer::ScriptedFtpPeer(Script script) {
       fail("no client connected");
       return;
     }
-    FControl = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    FControl = acceptOn(FListener);
     try {
       script(*this);
     } catch (const std::exception& e) {
       fail(std::string("script stopped: ") + e.what());
     }
-    closeSocket(FData);
-    closeSocket(FDataListener);
-    closeSocket(FControl);
+    closeAndForget(FData);
+    closeAndForget(FDataListener);
+    closeAndForget(FControl);
   });
 }
 
 ScriptedFtpPeer::~ScriptedFtpPeer() {
   finish();
-  closeSocket(FListener);
+  closeAndForget(FListener);
 }
 
 void ScriptedFtpPeer::finish() {
@@ -72,7 +68,7 @@ void ScriptedFtpPeer::finish() {
 void ScriptedFtpPeer::fail(const std::string& message) { FErrors.push_back(message); }
 
 void ScriptedFtpPeer::send(const std::string& text) {
-  if (::send(FControl, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+  if (sendBytes(FControl, text.data(), text.size()) != static_cast<long>(text.size()))
     fail("could not send: " + text);
 }
 
@@ -86,7 +82,7 @@ std::string ScriptedFtpPeer::readLine(int socket) {
     }
     char buffer[4096];
     if (!readable(socket)) return "<timeout>";
-    ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    long n = receiveBytes(socket, buffer, sizeof buffer);
     if (n <= 0) return "<closed>";
     FPending.append(buffer, static_cast<size_t>(n));
   }
@@ -115,7 +111,7 @@ void ScriptedFtpPeer::login() {
 }
 
 int ScriptedFtpPeer::openData() {
-  closeSocket(FDataListener);
+  closeAndForget(FDataListener);
   int port = 0;
   FDataListener = listenOnLoopback(port);
   return port;
@@ -126,12 +122,12 @@ void ScriptedFtpPeer::acceptData() {
     fail("no data connection came");
     throw std::runtime_error("no data connection");
   }
-  FData = ::accept4(FDataListener, nullptr, nullptr, SOCK_CLOEXEC);
+  FData = acceptOn(FDataListener);
 }
 
 void ScriptedFtpPeer::connectData(int port, const std::string& from) {
-  closeSocket(FData);
-  FData = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  closeAndForget(FData);
+  FData = newSocket();
   sockaddr_in local{};
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
@@ -148,7 +144,7 @@ void ScriptedFtpPeer::connectData(int port, const std::string& from) {
 
 bool ScriptedFtpPeer::dataClosedByClient() {
   char byte;
-  return readable(FData) && ::recv(FData, &byte, 1, 0) <= 0;
+  return readable(FData) && receiveBytes(FData, &byte, 1) <= 0;
 }
 
 int ScriptedFtpPeer::portOfPortCommand(const std::string& line) {
@@ -167,16 +163,16 @@ ScriptedFtpPeer::FullListener::FullListener() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(FPort));
   for (int i = 0; i < 2; ++i) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int s = newSocket(true);
     ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
     FFillers.push_back(s);
   }
-  ::usleep(100 * 1000);  // the fillers' handshakes complete on their own
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the fillers' handshakes complete on their own
 }
 
 ScriptedFtpPeer::FullListener::~FullListener() {
-  for (int s : FFillers) ::close(s);
-  closeSocket(FListener);
+  for (int s : FFillers) closeSocket(s);
+  closeAndForget(FListener);
 }
 
 void ScriptedFtpPeer::FullListener::drain(int milliseconds, const std::function<bool()>& done) {
@@ -185,9 +181,8 @@ void ScriptedFtpPeer::FullListener::drain(int milliseconds, const std::function<
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     if (left <= 0 || (done && done())) return;
-    pollfd entry{FListener, POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left, 50))) != 1) continue;
-    const int s = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!waitReadable(FListener, static_cast<int>(std::min<int64_t>(left, 50)))) continue;
+    const int s = acceptOn(FListener);
     if (s >= 0) FFillers.push_back(s);
   }
 }
@@ -195,7 +190,7 @@ void ScriptedFtpPeer::FullListener::drain(int milliseconds, const std::function<
 void ScriptedFtpPeer::sendData(const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = ::send(FData, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    long n = sendBytes(FData, bytes.data() + sent, bytes.size() - sent);
     if (n <= 0) {
       fail("data send failed");
       return;
@@ -212,13 +207,13 @@ std::string ScriptedFtpPeer::receiveDataUntilClosed() {
       fail("data connection was not closed by the client");
       return bytes;
     }
-    ssize_t n = ::recv(FData, buffer, sizeof buffer, 0);
+    long n = receiveBytes(FData, buffer, sizeof buffer);
     if (n <= 0) return bytes;
     bytes.append(buffer, static_cast<size_t>(n));
   }
 }
 
-void ScriptedFtpPeer::closeData() { closeSocket(FData); }
+void ScriptedFtpPeer::closeData() { closeAndForget(FData); }
 
 bool ScriptedFtpPeer::waitForClientClose() {
   // Anything the client still sends is recorded, and so is the close.
@@ -232,7 +227,7 @@ bool ScriptedFtpPeer::waitForClientClose() {
 int ScriptedFtpPeer::unusedPort() {
   int port = 0;
   int s = listenOnLoopback(port);
-  ::close(s);
+  closeSocket(s);
   return port;
 }
 

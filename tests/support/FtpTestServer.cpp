@@ -1,6 +1,7 @@
 // Starts and stops scripts/ftp-server for a test.
 #include "tests/support/FtpTestServer.h"
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +19,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/TestSockets.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ std::string defaultScriptPath() {
 #endif
 }
 
+#ifndef _WIN32
 bool acceptsConnections(int port) {
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
@@ -39,6 +44,7 @@ bool acceptsConnections(int port) {
   ::close(s);
   return ok;
 }
+#endif
 
 }  // namespace
 
@@ -63,6 +69,67 @@ FtpTestServer::~FtpTestServer() {
   std::error_code ignored;
   if (!FWorkDir.empty()) std::filesystem::remove_all(FWorkDir, ignored);
 }
+
+#ifdef _WIN32
+
+// A program under Wine cannot start the Linux server itself: it asks the
+// launcher (tests/support/ftp-launcher, started by CTest before the FTP
+// tests) over loopback, which starts and stops scripts/ftp-server for it.
+namespace {
+
+std::string askLauncher(const std::string& request) {
+  std::ifstream portFile(std::string(ORV_BINARY_DIR) + "/ftp-launcher/port");
+  int port = 0;
+  if (!(portFile >> port)) throw std::runtime_error("the FTP server launcher is not running");
+  const int s = testsockets::newSocket();
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    testsockets::closeSocket(s);
+    throw std::runtime_error("cannot reach the FTP server launcher");
+  }
+  const std::string line = request + "\n";
+  testsockets::sendBytes(s, line.data(), line.size());
+  std::string reply;
+  char buffer[1024];
+  long n;
+  while (reply.find('\n') == std::string::npos && (n = testsockets::receiveBytes(s, buffer, sizeof buffer)) > 0)
+    reply.append(buffer, static_cast<size_t>(n));
+  testsockets::closeSocket(s);
+  return reply.substr(0, reply.find('\n'));
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == '\t') out.emplace_back();
+    else out.back() += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void FtpTestServer::start() {
+  std::string request = "start\t" + FOptions.user + "\t" + FOptions.password;
+  for (const std::string& argument : FOptions.extraArguments) request += "\t" + argument;
+  const std::vector<std::string> reply = fields(askLauncher(request));
+  if (reply.size() != 4 || reply[0] != "ok")
+    throw std::runtime_error("the FTP server did not start: " + (reply.size() > 1 ? reply[1] : reply[0]));
+  FPort = std::stoi(reply[1]);
+  FHome = "Z:" + reply[2];  // the machine's root folder as Wine shows it
+  FPid = std::stoi(reply[3]);
+}
+
+void FtpTestServer::stop() {
+  if (FPid <= 0) return;
+  askLauncher("stop\t" + std::to_string(FPid));
+  FPid = -1;
+}
+
+#else
 
 void FtpTestServer::start() {
   std::string pattern = (std::filesystem::temp_directory_path() / "orv-ftp-XXXXXX").string();
@@ -120,3 +187,5 @@ void FtpTestServer::stop() {
   ::waitpid(FPid, &status, 0);
   FPid = -1;
 }
+
+#endif

@@ -107,7 +107,16 @@ inline unsigned long processId() {
 // A fresh folder under the system's temporary folder, named after `prefix`.
 class TemporaryFolder {
  public:
-  explicit TemporaryFolder(const std::string& prefix = "orv-test") {
+  explicit TemporaryFolder(const std::string& prefix = "orv-test") : FPath(makeTemporaryFolder(prefix)) {}
+  ~TemporaryFolder() { removeAll(FPath); }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return FPath; }
+
+  // A fresh folder that nobody removes by itself.
+  static std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
+    std::filesystem::path FPath;
 #ifdef _WIN32
     std::random_device random;
     for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
@@ -121,12 +130,8 @@ class TemporaryFolder {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     FPath = pattern;
 #endif
+    return FPath;
   }
-  ~TemporaryFolder() { removeAll(FPath); }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& path() const { return FPath; }
 
  private:
   std::filesystem::path FPath;
