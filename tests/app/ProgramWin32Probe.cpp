@@ -28,6 +28,13 @@ bool storeSetting(const std::wstring& name, const std::wstring& value) {
   return result == ERROR_SUCCESS;
 }
 
+// Leaves the registry as the other tests of the run expect it: without the
+// settings stored here.
+void removeSettings() {
+  for (const wchar_t* name : {L"ServerFTP", L"SokvagFTP", L"Start"})
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, (std::wstring(kUpgradeKey) + name).c_str(), L"1");
+}
+
 struct Search {
   DWORD Process;
   std::wstring Class;
@@ -150,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
   const DWORD process = started.dwProcessId;
   HWND form = waitFor([&] { return findWindowOf(process, L"OrvellaForm"); });
   if (!form) {
+    removeSettings();
     std::printf("no window\n");
     TerminateProcess(started.hProcess, 1);
     return 1;
@@ -182,7 +190,9 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   PostMessageW(form, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(started.hProcess, 30000) != WAIT_OBJECT_0) {
+  const DWORD ended = WaitForSingleObject(started.hProcess, 30000);
+  removeSettings();
+  if (ended != WAIT_OBJECT_0) {
     std::printf("the program did not end\n");
     TerminateProcess(started.hProcess, 1);
     return 1;

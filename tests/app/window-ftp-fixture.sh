@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The FTP server of the Win32 window's tests, on the Linux side:
-#   wine-ftp-fixture.sh start DIR FTP-SERVER-SCRIPT   serves DIR/home, port in DIR/port
-#   wine-ftp-fixture.sh stop DIR                      stops it by its process id
+# The FTP server of the toolkit-independent window tests (under Wine: on the
+# Linux side):
+#   window-ftp-fixture.sh start DIR FTP-SERVER-SCRIPT   serves DIR/home, port in DIR/port
+#   window-ftp-fixture.sh stop DIR                      stops it by its process id
 # The home holds the maker's folder with a new program and the probe file.
 set -euo pipefail
 dir=$2

@@ -1,5 +1,6 @@
-// The maintenance window on the Win32 controls, under Wine with a virtual
-// display: how it opens, the page change reset, the hints, the progress
+// The maintenance window on whichever toolkit the build chose (Qt offscreen
+// on Linux, the Win32 controls under Wine with a virtual display on
+// Windows), driven through the controls' interface only: how it opens, the page change reset, the hints, the progress
 // panel on mouse-down, the unlocking of a settings field, the FTP test and
 // the upgrade against a real FTP server, and a picture of each page for a
 // person to look at.
@@ -9,7 +10,7 @@
 #include "controls/GuiApplication.h"
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
-#include "controls/Win32Access.h"
+#include "controls/TestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
-LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
-
-class Win32WindowTest : public ::testing::Test {
+class ToolkitWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetMessagePresenter([this](TMessageIcon, const std::string&, const std::string& text, const TMessageButtons& buttons) {
@@ -46,7 +45,8 @@ class Win32WindowTest : public ::testing::Test {
     });
     PrepareApplication();
     previousDir = fs::current_path();
-    workDir = fs::temp_directory_path() / ("orv-win32-window-" + std::to_string(GetCurrentProcessId()));
+    workDir = fs::temp_directory_path() /
+              ("orv-toolkit-window-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::remove_all(workDir);
     fs::create_directories(workDir);
     fs::current_path(workDir);
@@ -100,7 +100,7 @@ class Win32WindowTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Win32WindowTest, OpensOnTheProgramPageAtItsPlaceWithEverythingAtRest) {
+TEST_F(ToolkitWindowTest, OpensOnTheProgramPageAtItsPlaceWithEverythingAtRest) {
   TfmUppgradering& w = open();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.pcUppgradering->currentIndex(), 0);
@@ -117,12 +117,10 @@ TEST_F(Win32WindowTest, OpensOnTheProgramPageAtItsPlaceWithEverythingAtRest) {
   EXPECT_EQ(w.width(), kClientWidth);
   EXPECT_EQ(w.height(), kClientHeight);
   EXPECT_TRUE(w.title().empty());
-  const LONG style = GetWindowLongW(Win32Window(&w), GWL_STYLE);
-  EXPECT_TRUE(style & WS_SYSMENU) << "a close button";
-  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)) << "fixed size, nothing else";
+  EXPECT_TRUE(HasOnlyACloseButton(&w));
 }
 
-TEST_F(Win32WindowTest, ClickingATabResetsThePageStateButTheSamePageDoesNot) {
+TEST_F(ToolkitWindowTest, ClickingATabResetsThePageStateButTheSamePageDoesNot) {
   TfmUppgradering& w = open();
   w.pnProgramTabla->show();
   w.btStarta->setEnabled(true);
@@ -132,9 +130,7 @@ TEST_F(Win32WindowTest, ClickingATabResetsThePageStateButTheSamePageDoesNot) {
   EXPECT_TRUE(w.btStarta->isEnabled());
   EXPECT_TRUE(ScreenShowsHourglass());
 
-  const TRect tab = w.pcUppgradering->tabRect(1);
-  SendMessageW(Win32TabRow(w.pcUppgradering), WM_LBUTTONDOWN, MK_LBUTTON, at(tab.center().X, tab.center().Y));
-  SendMessageW(Win32TabRow(w.pcUppgradering), WM_LBUTTONUP, 0, at(tab.center().X, tab.center().Y));
+  ClickTab(w.pcUppgradering, 1);
   settle();
   EXPECT_EQ(w.pcUppgradering->currentIndex(), 1);
   EXPECT_TRUE(w.tsKopiering->isVisible());
@@ -145,7 +141,7 @@ TEST_F(Win32WindowTest, ClickingATabResetsThePageStateButTheSamePageDoesNot) {
   EXPECT_FALSE(ScreenShowsHourglass());
 }
 
-TEST_F(Win32WindowTest, TheInformationBoxShowsTheHintUnderThePointerDisabledControlsIncluded) {
+TEST_F(ToolkitWindowTest, TheInformationBoxShowsTheHintUnderThePointerDisabledControlsIncluded) {
   TfmUppgradering& w = open();
   pointAt(w.btUppgradera);
   EXPECT_EQ(w.meInfoText->text(),
@@ -159,34 +155,28 @@ TEST_F(Win32WindowTest, TheInformationBoxShowsTheHintUnderThePointerDisabledCont
   EXPECT_EQ(w.meInfoText->text(), "") << "the status bar has no hint";
 }
 
-TEST_F(Win32WindowTest, MouseDownShowsTheProgressPanelAndOnlyAReleaseOnTheButtonClicks) {
+TEST_F(ToolkitWindowTest, MouseDownShowsTheProgressPanelAndOnlyAReleaseOnTheButtonClicks) {
   TfmUppgradering& w = open();
-  HWND button = Win32Window(w.btUppgradera);
-  SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at(5, 5));
+  PressMouse(w.btUppgradera, TMouseButton::Left, {5, 5});
   EXPECT_TRUE(w.pnProgramTabla->isVisible());
   const TPoint onTheBox = w.cbStarta->geometry().center();
   EXPECT_EQ(w.tsUppgradering->childAt(onTheBox), w.pnProgramTabla) << "the panel covers the check box";
-  SendMessageW(button, WM_LBUTTONUP, 0, at(-40, 60));
+  ReleaseMouse(w.btUppgradera, TMouseButton::Left, {-40, 60});
   settle();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kProgramProgress) << "no click: nothing fetched";
 
   w.pcUppgradering->setCurrentIndex(1);
-  SendMessageW(Win32Window(w.btExternkopia), WM_RBUTTONDOWN, MK_RBUTTON, at(5, 5));
-  SendMessageW(Win32Window(w.btExternkopia), WM_RBUTTONUP, 0, at(5, 5));
+  ClickMouse(w.btExternkopia, TMouseButton::Right, {5, 5});
   EXPECT_FALSE(w.pnDatabasTabla->isVisible());
   EXPECT_TRUE(w.pnKompTabla->isVisible());
 }
 
-TEST_F(Win32WindowTest, DoubleClickUnlocksASettingsField) {
+TEST_F(ToolkitWindowTest, DoubleClickUnlocksASettingsField) {
   TfmUppgradering& w = open();
   w.pcUppgradering->setCurrentIndex(2);
   EXPECT_TRUE(w.edSokvagFTP->isReadOnly());
-  HWND field = Win32Window(w.edSokvagFTP);
-  SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 5));
-  SendMessageW(field, WM_LBUTTONUP, 0, at(10, 5));
-  SendMessageW(field, WM_LBUTTONDBLCLK, MK_LBUTTON, at(10, 5));
-  SendMessageW(field, WM_LBUTTONUP, 0, at(10, 5));
+  DoubleClick(w.edSokvagFTP, {10, 5});
   EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
   EXPECT_EQ(w.edSokvagFTP->color(), kUnlockedColor);
   EXPECT_TRUE(w.edServerFTP->isReadOnly()) << "only the field clicked";
@@ -194,7 +184,7 @@ TEST_F(Win32WindowTest, DoubleClickUnlocksASettingsField) {
 
 // The FTP test and the upgrade, as the user clicks them, against the FTP
 // server of the run.
-TEST_F(Win32WindowTest, TheFtpTestAndTheUpgradeAgainstAnFtpServer) {
+TEST_F(ToolkitWindowTest, TheFtpTestAndTheUpgradeAgainstAnFtpServer) {
   const int port = ftpPort();
   ASSERT_GT(port, 0) << "no FTP server: " << ORV_FTP_PORT_FILE;
   { std::ofstream(workDir / "Orvella2.exe", std::ios::binary) << "MZ old program"; }
@@ -223,9 +213,10 @@ TEST_F(Win32WindowTest, TheFtpTestAndTheUpgradeAgainstAnFtpServer) {
   EXPECT_EQ(boxes.size(), 2u) << "no error shown";
 }
 
-// Saves each page as Wine draws it into the build folder for a person to
-// look at, and checks that every text fits its control.
-TEST_F(Win32WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
+// Saves each page as the toolkit draws it into the build folder for a
+// person to look at (toolkit-*.png; on Windows the pictures of the pages as
+// Wine draws them), and checks that every text fits its control.
+TEST_F(ToolkitWindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   TfmUppgradering& w = open();
   w.edServerFTP->setText("ftp.kvalda.se");
   w.edSokvagFTP->setText("/foretag/kvalda");
@@ -246,8 +237,8 @@ TEST_F(Win32WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
     settle(100);
     w.meInfoText->setText(hints[page]);
     settle(100);
-    const fs::path file = folder / (std::string("wine-") + names[page] + ".png");
-    EXPECT_TRUE(SaveWin32Picture(&w, file.string())) << file;
+    const fs::path file = folder / (std::string("toolkit-") + names[page] + ".png");
+    EXPECT_TRUE(SavePicture(&w, file.string())) << file;
   }
 
   auto fits = [](const TControl* control, const std::string& caption, int reserved) {
