@@ -1,10 +1,8 @@
 #include "app/Application.h"
 
+#include "controls/GuiApplication.h"
 #include "controls/ScreenCursor.h"
 #include "platform/Exceptions.h"
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -16,54 +14,6 @@ namespace {
 TMessagePresenter& presenter() {
   static TMessagePresenter current;
   return current;
-}
-
-QMessageBox::Icon qtIcon(TMessageIcon icon) {
-  switch (icon) {
-    case TMessageIcon::Stop:
-      return QMessageBox::Critical;
-    case TMessageIcon::Question:
-      return QMessageBox::Question;
-    case TMessageIcon::Information:
-      break;
-  }
-  return QMessageBox::Information;
-}
-
-QMessageBox::StandardButton qtButton(TMessageButton button) {
-  switch (button) {
-    case TMessageButton::Abort:
-      return QMessageBox::Abort;
-    case TMessageButton::Retry:
-      return QMessageBox::Retry;
-    case TMessageButton::Ignore:
-      return QMessageBox::Ignore;
-    case TMessageButton::Yes:
-      return QMessageBox::Yes;
-    case TMessageButton::No:
-      return QMessageBox::No;
-    case TMessageButton::NoToAll:
-      return QMessageBox::NoToAll;
-    case TMessageButton::YesToAll:
-      return QMessageBox::YesToAll;
-    case TMessageButton::Ok:
-      break;
-  }
-  return QMessageBox::Ok;
-}
-
-TMessageButton showQtBox(TMessageIcon icon, const std::string& title, const std::string& text,
-                         const TMessageButtons& buttons) {
-  // Qt draws a carriage return as nothing at all; the program's texts break
-  // their lines with it.
-  QMessageBox box(qtIcon(icon), QString::fromStdString(title), QString::fromStdString(BoxLines(text)),
-                  QMessageBox::NoButton, QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  for (TMessageButton button : buttons) box.addButton(qtButton(button));
-  box.exec();
-  for (TMessageButton button : buttons)
-    if (box.clickedButton() == box.button(qtButton(button))) return button;
-  return buttons.back();
 }
 
 std::string messageOf(const std::exception& error) {
@@ -100,7 +50,7 @@ TMessageButton ShowMessageBox(TMessageIcon icon, const std::string& title, const
   const TMessageButtons offered = buttons.empty() ? TMessageButtons{TMessageButton::Ok} : buttons;
   TMessageCursor cursor;
   if (presenter()) return presenter()(icon, title, text, offered);
-  return showQtBox(icon, title, text, offered);
+  return ShowToolkitMessageBox(icon, title, BoxLines(text), offered);
 }
 
 void ShowInformation(const std::string& text) { ShowMessageBox(TMessageIcon::Information, kApplicationTitle, text); }
@@ -127,8 +77,7 @@ void ShowLastResortError(const std::exception& error, const std::string& module)
 }
 
 void PrepareApplication() {
-  QApplication::setApplicationName(kApplicationTitle);
-  QApplication::setStyle("Fusion");
+  PrepareToolkit(kApplicationTitle);
 }
 
 void RunHandler(const std::function<void()>& handler) {

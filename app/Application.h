@@ -9,6 +9,8 @@
 // Threading: main thread only.
 #pragma once
 
+#include "controls/MessageBox.h"
+
 #include <exception>
 #include <functional>
 #include <string>
@@ -16,12 +18,6 @@
 
 // The caption of the message boxes (the window's own title bar has none).
 inline constexpr const char* kApplicationTitle = "Orvella Uppgradering";
-
-enum class TMessageIcon { Information, Stop, Question };
-
-// The buttons a box may offer; the presenter returns the one pressed.
-enum class TMessageButton { Ok, Abort, Retry, Ignore, Yes, No, NoToAll, YesToAll };
-using TMessageButtons = std::vector<TMessageButton>;
 
 // Shows a modal message box offering `buttons` (in this order) and returns
 // the button pressed; closing a box without a button counts as its last
@@ -57,8 +53,8 @@ std::string LastResortText(const std::exception& error, const std::string& modul
 // Shows that text in a box titled "Application Error" with a stop icon.
 void ShowLastResortError(const std::exception& error, const std::string& module);
 
-// Sets what the whole program shares: its name and the widget style its
-// window is drawn for. REQUIRES: the QApplication exists.
+// Sets what the whole program shares: its name and the look its window is
+// drawn for. REQUIRES: the toolkit's application exists (GuiApplication.h).
 void PrepareApplication();
 
 // Runs `handler`, giving any error it raises to HandleException.

@@ -1,9 +1,6 @@
 #include "app/CallbackThread.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
+#include "controls/MainThread.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -45,31 +42,9 @@ struct TCallbackHandOver {
   }
 };
 
-// Lives on the main thread; the worker wakes it by name through the event
-// queue, so no object made on the worker crosses to the main thread.
-namespace {
-
-class TReceiver : public QObject {
-  Q_OBJECT
- public:
-  explicit TReceiver(std::shared_ptr<TCallbackHandOver> handOver) : FHandOver(std::move(handOver)) {}
-
- public slots:
-  void deliver() { FHandOver->Deliver(); }
-
- private:
-  std::shared_ptr<TCallbackHandOver> FHandOver;
-};
-
-}  // namespace
-
 TCallbackThread::TCallbackThread(bool createSuspended, TCallbackEvent callback)
     : FCreateSuspended(createSuspended), FCallback(callback), FHandOver(std::make_shared<TCallbackHandOver>()) {
   FHandOver->Callback = std::move(callback);
-  if (QCoreApplication* application = QCoreApplication::instance()) {
-    FReceiver = std::make_unique<TReceiver>(FHandOver);
-    FReceiver->moveToThread(application->thread());
-  }
 }
 
 TCallbackThread::~TCallbackThread() { Stop(); }
@@ -130,8 +105,7 @@ bool TCallbackThread::Finished() const {
 void TCallbackThread::Report(const std::string& text, int code) {
   FText = text;
   FCode = code;
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!FReceiver || !application || QThread::currentThread() == application->thread()) {
+  if (!MainLoopExists() || OnMainThread()) {
     if (FCallback) FCallback(FText, FCode);
     return;
   }
@@ -142,10 +116,11 @@ void TCallbackThread::Report(const std::string& text, int code) {
   FHandOver->ReportWaiting = true;
   FHandOver->ReportTaken = false;
   lock.unlock();
-  QMetaObject::invokeMethod(FReceiver.get(), "deliver", Qt::QueuedConnection);
+  // The call keeps the hand-over alive, also when the worker is gone by the
+  // time the main thread runs it.
+  PostToMainThread([handOver = FHandOver] { handOver->Deliver(); });
   lock.lock();
   FHandOver->Changed.wait(lock, [this] { return FHandOver->ReportTaken || FHandOver->StopRequested; });
   FHandOver->ReportWaiting = false;
 }
 
-#include "CallbackThread.moc"

@@ -15,7 +15,7 @@
 //
 // Threading: construct, Resume, Terminate, Stop and destroy on the main
 // thread; Execute and Report run on the worker's thread. Report blocks the
-// worker until the main thread (which must run a Qt message loop) has run
+// worker until the main thread (which must run the toolkit's message loop) has run
 // the callback, or until the worker is asked to stop: a report that the
 // main thread has not taken by then is dropped, so a window that is closing
 // never waits for its own message loop.
@@ -28,7 +28,6 @@
 #include <string>
 #include <thread>
 
-class QObject;
 struct TCallbackHandOver;  // what the worker and the main thread share
 
 // The main thread's side of a report: a text and a code.
@@ -83,7 +82,6 @@ class TCallbackThread {
 
  private:
   std::shared_ptr<TCallbackHandOver> FHandOver;
-  std::unique_ptr<QObject> FReceiver;  // on the main thread; runs the callback
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };

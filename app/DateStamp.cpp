@@ -1,46 +1,32 @@
 #include "app/DateStamp.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-namespace {
-
-// The locale the user chose for dates, as the C library picks it.
-QString dateLocaleName() {
-  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return QString::fromLocal8Bit(value);
+std::string DateStampOf(const std::string& dateText) {
+  // Places count characters, not bytes: a locale may write a month's name.
+  std::string stamp;
+  size_t place = 1;
+  for (size_t i = 0; i < dateText.size(); ++place) {
+    size_t length = 1;
+    const unsigned char lead = static_cast<unsigned char>(dateText[i]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    if (place == 3 || place == 4 || place == 6 || place == 7 || place == 9 || place == 10)
+      stamp += dateText.substr(i, length);
+    i += length;
   }
-  return {};
+  return stamp;
 }
 
-}  // namespace
-
-std::string DateStampOf(const QString& dateText) {
-  QString stamp;
-  for (int place : {3, 6, 9}) stamp += dateText.mid(place - 1, 2);
-  return stamp.toStdString();
-}
-
-std::string DateStampFor(const QDate& date, const QString& shortFormat) {
-  const std::string stamp = DateStampOf(date.toString(shortFormat));
+std::string DateStampFor(const TDate& date, const std::string& shortFormat) {
+  const std::string stamp = DateStampOf(FormatDate(date, shortFormat));
   const bool sixDigits =
       stamp.size() == 6 && std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (sixDigits) return stamp;
-  return date.toString(QStringLiteral("yyMMdd")).toStdString();
+  return FormatDate(date, "yyMMdd");
 }
 
-std::string TodaysDateStamp() { return DateStampFor(QDate::currentDate(), UserShortDateFormat()); }
+std::string TodaysDateStamp() { return DateStampFor(Today(), UserShortDateFormat()); }
 
-QString ShortDateFormat(const QLocale& locale) {
-  if (locale.language() == QLocale::C) return QStringLiteral("yyyy-MM-dd");
-  return locale.dateFormat(QLocale::ShortFormat);
-}
-
-QString UserShortDateFormat() {
-  const QString name = dateLocaleName();
-  if (name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.")) return QStringLiteral("yyyy-MM-dd");
-  return ShortDateFormat(QLocale(name.section('.', 0, 0).section('@', 0, 0)));
-}
-
-QString ShortDateText(const QDate& date) { return date.toString(UserShortDateFormat()); }
+std::string ShortDateText(const TDate& date) { return FormatDate(date, UserShortDateFormat()); }

@@ -9,29 +9,20 @@
 // Threading: any thread.
 #pragma once
 
-#include <QDate>
-#include <QLocale>
-#include <QString>
+#include "controls/ShortDate.h"
 
 #include <string>
 
 // The characters at places 3-4, 6-7 and 9-10 of `dateText`; fewer when it
 // is shorter.
-std::string DateStampOf(const QString& dateText);
+std::string DateStampOf(const std::string& dateText);
 
 // The stamp of `date` written in `shortFormat`: the characters at places
 // 3-4, 6-7 and 9-10 when they are six digits, otherwise YYMMDD.
-std::string DateStampFor(const QDate& date, const QString& shortFormat);
+std::string DateStampFor(const TDate& date, const std::string& shortFormat);
 
 // Today's stamp in the user's short date format.
 std::string TodaysDateStamp();
 
-// The short date format of `locale`, with yyyy-MM-dd for the C locale.
-QString ShortDateFormat(const QLocale& locale);
-
-// The user's short date format: that of the locale for dates (LC_ALL,
-// LC_TIME, LANG), yyyy-MM-dd when that is C or POSIX or unset.
-QString UserShortDateFormat();
-
 // `date` in the user's short date format.
-QString ShortDateText(const QDate& date);
+std::string ShortDateText(const TDate& date);

@@ -18,10 +18,7 @@
 #pragma once
 
 #include "controls/Controls.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QWidget>
+#include "controls/IntervalTimer.h"
 
 #include <memory>
 #include <string>
@@ -58,22 +55,21 @@ inline constexpr int kWindowTop = 240;
 // in that field's hint.
 inline constexpr const char* kMakerFtpHost = "ftp.kvalda.se";
 
-class TfmUppgradering : public QWidget {
-  Q_OBJECT
+class TfmUppgradering : public TForm {
  public:
   // Creates the window with its controls and runs FormCreate; an error in
   // FormCreate goes to the general error handler and the window still comes
   // up. Errors while the controls and components are created are raised.
-  explicit TfmUppgradering(QWidget* parent = nullptr);
+  TfmUppgradering();
   ~TfmUppgradering() override;
 
   // Header.
-  QLabel* Label4;
-  QLabel* imUggla1;
+  TLabel* Label4;
+  TPicture* imUggla1;
   TTabbedPages* pcUppgradering;
-  QWidget* tsUppgradering;  // "Program"
-  QWidget* tsKopiering;     // "Databas"
-  QWidget* tsInstallning;   // "Inställning"
+  TPage* tsUppgradering;  // "Program"
+  TPage* tsKopiering;     // "Databas"
+  TPage* tsInstallning;   // "Inställning"
   TPanel* pnStatus;
   TCircleShape* shStatus;
   TMultiLineText* meInfoText;
@@ -81,7 +77,7 @@ class TfmUppgradering : public QWidget {
   // "Program".
   TPushButton* btUppgradera;
   TPushButton* btStarta;
-  QCheckBox* cbStarta;
+  TCheckBox* cbStarta;
   TPanel* pnProgramTabla;
   TTextField* edProgramText;
 
@@ -94,16 +90,16 @@ class TfmUppgradering : public QWidget {
   TTextField* edKompText;
 
   // "Inställning".
-  QLabel* Label1;
-  QLabel* Label3;
-  QLabel* Label2;
+  TLabel* Label1;
+  TLabel* Label3;
+  TLabel* Label2;
   TTextField* edServerFTP;
   TTextField* edSokvagFTP;
   TTextField* edSokvagBackup;
   TPushButton* btSpara;
   TPushButton* btTest;
 
-  // The 30-second backup report.
+  // The 30-second backup report; owned by the window.
   TIntervalTimer* tiVisaTabla;
 
   // The engines, created with the window and freed with it.
@@ -114,9 +110,6 @@ class TfmUppgradering : public QWidget {
   // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
   void SetStatusLamp(TColorValue color);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void CreateControls();
   void CreateEngines();
@@ -126,6 +119,7 @@ class TfmUppgradering : public QWidget {
 
   // Event handlers.
   void FormCreate();
+  void FormShow();
   void FormActivate();
   void pcUppgraderingChange();
   void ShowHintText();

@@ -41,9 +41,8 @@ void TfmUppgradering::PrepareBackupNames() {
   const TDatabaseLocation location = ReadDatabaseLocation();
   DatabaseServer = location.Server;
   DatabasePath = location.Path;
-  btInternkopia->setToolTip(
-      QString::fromStdString("Servernamn: " + DatabaseServer + "  " + "Databas: " + DatabasePath));
-  BackupDirectory = edSokvagBackup->text().toStdString() + kPathSeparator;
+  btInternkopia->setHint("Servernamn: " + DatabaseServer + "  " + "Databas: " + DatabasePath);
+  BackupDirectory = edSokvagBackup->text() + kPathSeparator;
   BackupFileName = "Orvella_" + DateStamp() + ".gbk";
 }
 
@@ -52,7 +51,7 @@ void TfmUppgradering::BeginDatabaseOperation(TTextField* progressField, const ch
   btExternkopia->setEnabled(false);
   pnDatabasTabla->setVisible(progressField == edDatabasText);
   pnKompTabla->setVisible(progressField == edKompText);
-  progressField->setText(QString::fromUtf8(progressText));
+  progressField->setText(progressText);
   SetStatusLamp(kLampNeutral);
   SetScreenCursor(kHourglassCursor);
 }
@@ -139,10 +138,10 @@ void TfmUppgradering::ShowBackupReport() {
   FBackupReportDue = false;
   if (BackupOk) {
     SetStatusLamp(kLampSuccess);
-    edDatabasText->setText(QString::fromUtf8("Databasen är kopierad till: ") + edSokvagBackup->text());
+    edDatabasText->setText("Databasen är kopierad till: " + edSokvagBackup->text());
   } else {
     SetStatusLamp(kLampFailure);
-    edDatabasText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte säkerhetskopieras."));
+    edDatabasText->setText("Fel har uppstått! Databasen kunde inte säkerhetskopieras.");
   }
   EndDatabaseOperation();
 }

@@ -89,7 +89,7 @@ void TfmUppgradering::btExternkopiaClick() {
     StartUpload();
     return;
   }
-  edKompText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte komprimeras"));
+  edKompText->setText("Fel har uppstått! Databasen kunde inte komprimeras");
   SetStatusLamp(kLampFailure);
   EndDatabaseOperation();
 }
@@ -117,10 +117,10 @@ void TfmUppgradering::StartUpload() {
   FUpload.reset();
   UploadOk = true;
   try {
-    const TFtpServerAddress server = ParseFtpServer(edServerFTP->text().toStdString());
+    const TFtpServerAddress server = ParseFtpServer(edServerFTP->text());
     UploadHost = server.Host;
     UploadPort = server.Port;
-    const std::string directory = edSokvagFTP->text().toStdString();
+    const std::string directory = edSokvagFTP->text();
     // A directory given without its leading "/" keeps all its characters:
     // "foretag/x" is "/foretag/x", not "/foretag/".
     UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
@@ -143,11 +143,11 @@ void TfmUppgradering::UploadFinished(const std::string& /*text*/, int code) {
   btInternkopia->setEnabled(true);
   btExternkopia->setEnabled(true);
   if (code == kUploadSucceeded) {
-    edKompText->setText(QString::fromUtf8("Databasen är kopierad och sänd till mottagaren"));
+    edKompText->setText("Databasen är kopierad och sänd till mottagaren");
     SetStatusLamp(kLampSuccess);
     SetScreenCursor(kDefaultCursor);
   } else if (code == kUploadFailed) {
-    edKompText->setText(QString::fromUtf8("Fel har uppstått! Databasen kunde inte sändas"));
+    edKompText->setText("Fel har uppstått! Databasen kunde inte sändas");
     SetStatusLamp(kLampFailure);
     SetScreenCursor(kDefaultCursor);
   }

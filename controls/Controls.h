@@ -1,209 +1,309 @@
-// The controls the maintenance window is built from, on Qt Widgets, each
-// giving the window the behaviour it relies on beyond the plain Qt widget:
-// a push button that reports the mouse going down before its click, tabbed
-// pages whose page-changed event follows exactly the real changes, text
-// fields with a double-click event, the circle lamp, panels that cover what
-// lies beneath them and a timer that enabling again does not restart.
-// Plain Qt widgets serve where they already behave as needed (labels, the
-// check box, the picture).
+// The controls the maintenance window is built from: the window's only view
+// of a GUI toolkit. Each control is a small class with the events the window
+// relies on beyond a plain toolkit control: a push button that reports the
+// mouse going down before its click, tabbed pages whose page-changed event
+// follows exactly the real changes, text fields with a double-click event,
+// the circle lamp and panels that cover what lies beneath them.
 //
-// Colours are given as 32-bit colour values: red in the low byte, green in
-// the next, blue in the next (TColorValue).
+// One implementation per toolkit, chosen by the build: ControlsQt.cpp (Qt
+// Widgets) and ControlsWin32.cpp (plain Win32 windows and GDI).
 //
-// Threading: like every widget, main thread only.
+// Texts are UTF-8. Colours are 32-bit colour values: red in the low byte,
+// green in the next, blue in the next (TColorValue). Geometry is in pixels
+// of the parent's client area.
+//
+// Ownership: a control belongs to its parent control, which destroys it; a
+// form (a top-level window) belongs to whoever created it.
+//
+// Threading: main thread only, like every window of the toolkits.
 #pragma once
 
-#include <QFrame>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTabBar>
-#include <QTimer>
-#include <QWidget>
-
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 using TColorValue = std::uint32_t;
 
-QColor ColorFromValue(TColorValue value);
-TColorValue ValueFromColor(const QColor& color);
+inline constexpr TColorValue kBlack = 0x000000;
+inline constexpr TColorValue kWhite = 0xFFFFFF;
+inline constexpr TColorValue kNavy = 0x800000;  // dark blue
+inline constexpr TColorValue kBlue = 0xFF0000;
+inline constexpr TColorValue kGray = 0x808080;
 
-// The window's font at a character height in pixels: the classic dialog font
-// when the system has it, else Liberation Sans, narrowed a little so that
-// texts take about the width they take in the dialog font.
-QFont DialogFont(int pixelSize, bool bold = false);
-
-// A push button whose mouseDown event comes as soon as any mouse button goes
-// down on it, before the click (which comes on release, as does the click of
-// the keyboard: space, Return or Enter). A disabled button gets neither.
-class TPushButton : public QPushButton {
-  Q_OBJECT
- public:
-  explicit TPushButton(const QString& caption, QWidget* parent = nullptr);
-
- signals:
-  void mouseDown(Qt::MouseButton button);
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-// The row of tabs of TTabbedPages, drawn flat: black borders, the active tab
-// in one colour and the others in another, the captions in one colour and
-// the one under the mouse in another, never a focus rectangle.
-class TFlatTabBar : public QTabBar {
-  Q_OBJECT
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+  int right() const { return Left + Width - 1; }
+  int bottom() const { return Top + Height - 1; }
+  TPoint center() const { return {Left + (Width - 1) / 2, Top + (Height - 1) / 2}; }
+  bool contains(const TRect& r) const {
+    return r.Left >= Left && r.Top >= Top && r.right() <= right() && r.bottom() <= bottom();
+  }
+};
+
+// The mouse buttons a mouse-down reports.
+enum class TMouseButton { Left, Right, Middle };
+
+// How a control takes the keyboard focus: by Tab and by click, by click
+// only, or never.
+enum class TFocusRule { TabAndClick, ClickOnly, Never };
+
+// The pictures the window shows, shared by every toolkit as image resources
+// (controls/resources).
+enum class TPictureId { Owl, Download, Start, Backup, Send };
+
+struct TControlImpl;  // the toolkit's side of a control
+
+class TControl {
  public:
-  explicit TFlatTabBar(QWidget* parent = nullptr);
-  void setColors(TColorValue active, TColorValue inactive, const QColor& text, const QColor& hotText);
-  int hotIndex() const { return FHotIndex; }
+  virtual ~TControl();
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
+
+  TControl* parent() const { return FParent; }
+
+  void setGeometry(int left, int top, int width, int height);
+  void setGeometry(const TRect& rect) { setGeometry(rect.Left, rect.Top, rect.Width, rect.Height); }
+  TRect geometry() const;
+  void move(int left, int top);
+  void resize(int width, int height) { setGeometry(x(), y(), width, height); }
+  TPoint pos() const;
+  int x() const { return geometry().Left; }
+  int y() const { return geometry().Top; }
+  int width() const { return geometry().Width; }
+  int height() const { return geometry().Height; }
+  // The control's own area, at 0, 0.
+  TRect rect() const { return {0, 0, width(), height()}; }
+
+  void show() { setVisible(true); }
+  void hide() { setVisible(false); }
+  void setVisible(bool visible);
+  // Shown on the screen: this control and every one it lies on are shown.
+  bool isVisible() const;
+  // Would be shown when `ancestor` is.
+  bool isVisibleTo(const TControl* ancestor) const;
+
+  void setEnabled(bool enabled);
+  bool isEnabled() const;
+
+  // The control's hint (see HintMirror.h).
+  void setHint(const std::string& hint);
+  std::string hint() const;
+
+  // The dialog font at a character height in pixels (see DialogFont).
+  void setFont(int pixelHeight, bool bold = false);
+  int fontPixelHeight() const { return FFontHeight; }
+  // How wide `text` is in this control's font, and how high a line is.
+  int textWidth(const std::string& text) const;
+  int lineHeight() const;
+
+  void setTextColor(TColorValue color);
+
+  void setFocusRule(TFocusRule rule);
+  void setFocus();
+  bool hasFocus() const;
+
+  // The direct child lying at `point` (this control's coordinates), the
+  // top-most where they overlap; null for none.
+  TControl* childAt(TPoint point) const;
+  const std::vector<TControl*>& children() const { return FChildren; }
+
+  // Where `point` of this control lies on the screen.
+  TPoint mapToScreen(TPoint point) const;
+
+  TControlImpl& impl() const { return *FImpl; }
 
  protected:
-  QSize tabSizeHint(int index) const override;
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  // Adopts `impl`, made by the toolkit's constructor of the derived class.
+  explicit TControl(TControl* parent);
+  void adopt(std::unique_ptr<TControlImpl> impl);
 
  private:
-  QColor FActive = Qt::white, FInactive = Qt::lightGray, FText = Qt::black, FHotText = Qt::blue;
-  int FHotIndex = -1;
+  TControl* FParent;
+  std::vector<TControl*> FChildren;  // owned
+  std::unique_ptr<TControlImpl> FImpl;
+  int FFontHeight = 0;
 };
 
-// Pages under one row of tabs. pageChanged follows every change of the
-// selected page, by the user or by setCurrentIndex, and never a selection of
-// the page already selected.
-class TTabbedPages : public QWidget {
-  Q_OBJECT
+// A top-level window of a fixed client size, with a close button only.
+class TForm : public TControl {
  public:
-  explicit TTabbedPages(QWidget* parent = nullptr);
+  TForm();
+  ~TForm() override;
 
-  // A new page (a plain widget to put controls on) with a tab captioned
-  // `caption`. Adding pages does not raise pageChanged.
-  QWidget* addPage(const QString& caption);
+  void setClientSize(int width, int height);
+  void setTitle(const std::string& title);
+  std::string title() const;
+  void setIcon(TPictureId picture);
+  void setColor(TColorValue color);
+  // The order in which Tab moves the focus, among controls that take it.
+  void setTabOrder(const std::vector<TControl*>& order);
+  void close();
+  // Makes the form the active window.
+  void activate();
+
+  // Comes each time the form is shown.
+  std::function<void()> OnShow;
+  // Comes when the form is closed, by the user or by close().
+  std::function<void()> OnClose;
+};
+
+// A push button: OnMouseDown comes as soon as any mouse button goes down on
+// it, before OnClick (which comes on release, as does the click of the
+// keyboard: space, Return or Enter). A disabled button gets neither.
+class TPushButton : public TControl {
+ public:
+  TPushButton(TControl* parent, const std::string& caption);
+  std::string text() const;
+  // A large button: its face colour, blue-black caption that lights up
+  // white under the mouse, and a picture before the caption.
+  void setLargeStyle(TColorValue face, TPictureId picture);
+  // Clicks as the user would (OnClick comes; no OnMouseDown).
+  void click();
+
+  std::function<void(TMouseButton)> OnMouseDown;
+  std::function<void()> OnClick;
+};
+
+// A check box with its caption; OnClick comes on the user's clicks only, not
+// when the program sets the tick.
+class TCheckBox : public TControl {
+ public:
+  TCheckBox(TControl* parent, const std::string& caption);
+  std::string text() const;
+  void setChecked(bool checked);
+  bool isChecked() const;
+
+  std::function<void()> OnClick;
+};
+
+// A line of text, as wide and high as set.
+class TLabel : public TControl {
+ public:
+  TLabel(TControl* parent, const std::string& caption);
+  std::string text() const;
+  // Makes the label as large as its text in its font.
+  void fitToText();
+};
+
+// One of the window's pictures, centred in the control.
+class TPicture : public TControl {
+ public:
+  TPicture(TControl* parent, TPictureId picture);
+};
+
+// A container with a background colour and a thin raised edge. When shown it
+// comes to the front, covering the controls of its parent beneath it.
+class TPanel : public TControl {
+ public:
+  explicit TPanel(TControl* parent);
+  void setColor(TColorValue color);
+  TColorValue color() const { return FColor; }
+
+ private:
+  TColorValue FColor = kWhite;
+};
+
+// A page of TTabbedPages: a plain area to put controls on.
+class TPage : public TControl {
+ public:
+  explicit TPage(TControl* parent);
+};
+
+// Pages under one row of flat tabs: black borders, the active tab in one
+// colour and the others in another, the captions in one colour and the one
+// under the mouse in another, never a focus rectangle. OnChange follows
+// every change of the selected page, by the user or by setCurrentIndex, and
+// never a selection of the page already selected.
+class TTabbedPages : public TControl {
+ public:
+  explicit TTabbedPages(TControl* parent);
+
+  // A new page with a tab captioned `caption`. Adding pages raises no
+  // OnChange.
+  TPage* addPage(const std::string& caption);
   int count() const { return int(FPages.size()); }
-  QWidget* page(int index) const { return FPages.at(size_t(index)); }
+  TPage* page(int index) const { return FPages.at(size_t(index)); }
 
   int currentIndex() const;
   void setCurrentIndex(int index);
 
-  TFlatTabBar* tabBar() const { return FTabs; }
-
+  void setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText);
   // The colour of the page area (the pages and the frame around them) and of
   // the strip beside the tabs.
   void setColor(TColorValue color);
   TColorValue color() const { return FColor; }
   void setTabBackground(TColorValue color);
 
-  // Where the pages lie, in this widget's coordinates.
-  QRect displayRect() const;
+  // Where the pages lie, and where tab `index` lies, in this control's
+  // coordinates.
+  TRect displayRect() const;
+  TRect tabRect(int index) const;
+  std::string tabText(int index) const;
+  // The row of tabs takes the focus by Tab unless set otherwise.
+  void setTabRowFocusRule(TFocusRule rule);
+  void focusTabRow();
 
- signals:
-  void pageChanged(int index);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  std::function<void(int)> OnChange;
 
  private:
-  void showCurrentPage();
-
-  TFlatTabBar* FTabs;
-  std::vector<QWidget*> FPages;
-  TColorValue FColor = 0xFFFFFF;
-  TColorValue FTabBackground = 0xFFFFFF;
-  bool FAdding = false;
+  std::vector<TPage*> FPages;
+  TColorValue FColor = kWhite;
 };
 
 // A single-line text field with a double-click event (also while read-only)
 // and a settable background colour; optionally a thin border. A text set by
 // the program is shown from its start, also when it is wider than the field.
-class TTextField : public QLineEdit {
-  Q_OBJECT
+class TTextField : public TControl {
  public:
-  explicit TTextField(QWidget* parent = nullptr);
-
-  // Replaces the text and puts the cursor before its first character, so
-  // that the field shows the beginning (QLineEdit would show the end).
-  void setText(const QString& text);
-
+  explicit TTextField(TControl* parent);
+  void setText(const std::string& text);
+  std::string text() const;
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const;
   void setColor(TColorValue color);
   TColorValue color() const { return FColor; }
   void setBordered(bool bordered);
+  void setCentered(bool centered);
+  // Blank pixels left, above, right of the text.
+  void setMargins(int left, int top, int right);
 
- signals:
-  void doubleClicked();
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  std::function<void()> OnDblClick;
 
  private:
-  TColorValue FColor = 0xFFFFFF;
-  bool FBordered = false;
+  TColorValue FColor = kWhite;
 };
 
 // A multi-line text the user may type in; setText replaces all its lines.
 // Tab moves the focus on instead of typing a tab.
-class TMultiLineText : public QPlainTextEdit {
-  Q_OBJECT
+class TMultiLineText : public TControl {
  public:
-  explicit TMultiLineText(QWidget* parent = nullptr);
-  void setText(const QString& text) { setPlainText(text); }
-  QString text() const { return toPlainText(); }
+  explicit TMultiLineText(TControl* parent);
+  void setText(const std::string& text);
+  std::string text() const;
+  int lineCount() const;
+  bool isReadOnly() const;
 };
 
 // A filled circle, as large as fits the control and centred in it, without
 // an outline; its colour may change at any time.
-class TCircleShape : public QWidget {
-  Q_OBJECT
+class TCircleShape : public TControl {
  public:
-  explicit TCircleShape(QWidget* parent = nullptr);
+  explicit TCircleShape(TControl* parent);
   void setColor(TColorValue color);
   TColorValue color() const { return FColor; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  TColorValue FColor = 0xFFFFFF;
-};
-
-// A container with a background colour and a thin raised edge. When shown it
-// comes to the front, covering the controls of its parent beneath it.
-class TPanel : public QFrame {
-  Q_OBJECT
- public:
-  explicit TPanel(QWidget* parent = nullptr);
-  void setColor(TColorValue color);
-  TColorValue color() const { return FColor; }
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  TColorValue FColor = 0xFFFFFF;
-};
-
-// A main-thread timer: an interval in milliseconds and an enabled flag.
-// Enabling a running timer does not restart its count; changing the interval
-// of a running timer does. tick comes on the main thread.
-class TIntervalTimer : public QObject {
-  Q_OBJECT
- public:
-  explicit TIntervalTimer(QObject* parent = nullptr);
-  void setInterval(int milliseconds);
-  int interval() const { return FTimer.interval(); }
-  void setEnabled(bool enabled);
-  bool enabled() const { return FTimer.isActive(); }
-  // Milliseconds until the next tick (-1 when disabled).
-  int remainingTime() const { return FTimer.remainingTime(); }
-
- signals:
-  void tick();
-
- private:
-  QTimer FTimer;
+  TColorValue FColor = kWhite;
 };

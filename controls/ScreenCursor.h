@@ -6,6 +6,9 @@
 // the default one; when it closes, the setting it found comes back, or the
 // default one when the setting was changed while it was open.
 //
+// One implementation per toolkit shows the cursor (ScreenCursorQt.cpp,
+// ScreenCursorWin32.cpp); ScreenCursor.cpp keeps the setting.
+//
 // Threading: main thread only.
 #pragma once
 
@@ -14,6 +17,9 @@ constexpr int kHourglassCursor = -11;
 
 void SetScreenCursor(int cursor);
 int ScreenCursor();
+
+// Whether the toolkit shows the hourglass now.
+bool ScreenShowsHourglass();
 
 class TMessageCursor {
  public:
@@ -26,3 +32,7 @@ class TMessageCursor {
   int FFound;
   unsigned FGeneration;
 };
+
+// The toolkit's side: shows `cursor` (kDefaultCursor or kHourglassCursor)
+// over every window of the program.
+void ShowToolkitCursor(int cursor);

@@ -6,8 +6,8 @@
 namespace {
 
 const std::string kServerDir = ORV_DB_SERVER_DIR;
-const QString kDone = QString::fromUtf8("Databasen är kopierad till: ");
-const QString kFailed = QString::fromUtf8("Fel har uppstått! Databasen kunde inte säkerhetskopieras.");
+const std::string kDone = "Databasen är kopierad till: ";
+const std::string kFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";
 
 class BackupTest : public OperationsTest {
  protected:
@@ -46,20 +46,20 @@ class BackupTest : public OperationsTest {
 
 TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   EXPECT_FALSE(w.btInternkopia->isEnabled());
   EXPECT_FALSE(w.btExternkopia->isEnabled()) << "no transmission while the server writes the backup";
   ASSERT_TRUE(reported(w));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
-  EXPECT_EQ(w.edDatabasText->text(), kDone + QString::fromStdString(backupDir.string()));
+  EXPECT_EQ(w.edDatabasText->text(), kDone + backupDir.string());
   EXPECT_GT(fs::file_size(backupDir / backupName()), 0u);
   EXPECT_TRUE(w.btInternkopia->isEnabled());
   EXPECT_TRUE(w.btExternkopia->isEnabled());
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_FALSE(w.tiVisaTabla->enabled());
-  EXPECT_EQ(w.btInternkopia->toolTip().toStdString(),
+  EXPECT_EQ(w.btInternkopia->hint(),
             "Servernamn: localhost/" + std::to_string(port) + "  Databas: " + sampleDatabase());
 }
 
@@ -69,14 +69,14 @@ TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
 // waited for.
 TEST_F(BackupTest, ClosingDuringABackupLeavesItToTheServer) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
   ASSERT_TRUE(reported(w));
   ASSERT_EQ(w.shStatus->color(), kLampSuccess);
   const auto waitedFor = fs::file_size(backupDir / backupName());
   fs::remove(backupDir / backupName());
 
   const int threadsBefore = threadCount();
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
   ASSERT_FALSE(w.btInternkopia->isEnabled()) << "the backup runs";
   const auto took = closeWindow(window, [] {});
   EXPECT_LT(took, std::chrono::seconds(10));
@@ -105,7 +105,7 @@ TEST_P(BackupFailureTest, IsReportedRed) {
   const fs::path folder = GetParam().missingFolder ? backupDir / "missing" : backupDir;
   const std::string database = GetParam().missingDatabase ? kServerDir + "/data/missing.fdb" : sampleDatabase();
   TfmUppgradering& w = openWith(database, folder);
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   ASSERT_TRUE(reported(w));
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, BackupFailureTest,
 TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
   store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -133,7 +133,7 @@ TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_FALSE(w.tiVisaTabla->enabled());
   EXPECT_EQ(w.shStatus->color(), kLampNeutral);
-  EXPECT_EQ(w.edDatabasText->text(), QString::fromUtf8("Kopiering - pågår under någon minut ..."));
+  EXPECT_EQ(w.edDatabasText->text(), std::string("Kopiering - pågår under någon minut ..."));
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ class OperationsTest : public WindowTest {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
-      QEventLoop loop;
-      QTimer::singleShot(20, &loop, &QEventLoop::quit);
-      loop.exec();
+      RunMessageLoopFor(20);
     }
     return true;
   }

@@ -9,17 +9,19 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <stdexcept>
 
 TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   TfmUppgradering& w = open();
   w.pcUppgradering->setCurrentIndex(2);
-  QTest::mouseDClick(w.edServerFTP, Qt::LeftButton);
+  QTest::mouseDClick(QtWidget(w.edServerFTP), Qt::LeftButton);
   w.edServerFTP->setText("  ftp.example.se\t");
   w.edSokvagFTP->setText(" /foretag/kvalda ");  // still locked: saved all the same
-  w.edSokvagBackup->setText(QString::fromUtf8("/srv/säkerhet "));
-  QTest::mouseClick(w.btSpara, Qt::LeftButton);
+  w.edSokvagBackup->setText("/srv/säkerhet ");
+  QTest::mouseClick(QtWidget(w.btSpara), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty()) << "nothing is shown on success";
   EXPECT_EQ(stored(kServerFtpKey), "ftp.example.se");
@@ -36,7 +38,7 @@ TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   window.reset();
   TfmUppgradering& again = open();
   EXPECT_EQ(again.edServerFTP->text(), "ftp.example.se");
-  EXPECT_EQ(again.edSokvagBackup->text(), QString::fromUtf8("/srv/säkerhet"));
+  EXPECT_EQ(again.edSokvagBackup->text(), "/srv/säkerhet");
 }
 
 TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
@@ -46,7 +48,7 @@ TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
   // The store cannot be changed any more (its lock cannot be taken).
   std::filesystem::remove(storePath() + ".lock");
   std::filesystem::create_directory(storePath() + ".lock");
-  QTest::mouseClick(w.btSpara, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btSpara), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text, "Failed to set data for '1'");
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -57,12 +59,12 @@ TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
 TEST_F(WindowTest, TheAutoStartFlagIsStoredOnEveryClick) {
   TfmUppgradering& w = open();
   ASSERT_TRUE(w.cbStarta->isChecked());
-  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
   EXPECT_FALSE(w.cbStarta->isChecked());
   EXPECT_EQ(stored(kStartKey), "False");
-  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
   EXPECT_EQ(stored(kStartKey), "True");
-  QTest::mouseClick(w.cbStarta, Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
 
   // Closed without Spara: the next start finds the box unticked.
   window.reset();
@@ -164,8 +166,8 @@ struct StampCase {
 class DateStampFormats : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(DateStampFormats, KeepThePlacesThreeFourSixSevenNineAndTen) {
-  const QString text = QDate(2024, 5, 17).toString(QString::fromUtf8(GetParam().format));
-  EXPECT_EQ(DateStampOf(text), GetParam().stamp) << text.toStdString();
+  const std::string text = FormatDate({2024, 5, 17}, GetParam().format);
+  EXPECT_EQ(DateStampOf(text), GetParam().stamp) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DateStampFormats,
@@ -178,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampFormats,
 // the usual locales: six digits from the places 3-4, 6-7 and 9-10 where they
 // are digits, else the date's own YYMMDD.
 struct LocaleStampCase {
-  const char* name;
-  QLocale locale;
+  const char* name;  // the locale's
   const char* may17;
   const char* jan3;
 };
@@ -189,20 +190,20 @@ void PrintTo(const LocaleStampCase& c, std::ostream* out) { *out << c.name; }
 class DateStampOfLocale : public ::testing::TestWithParam<LocaleStampCase> {};
 
 TEST_P(DateStampOfLocale, IsSixDigitsOfTheDate) {
-  const QString format = ShortDateFormat(GetParam().locale);
-  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), format), GetParam().may17) << format.toStdString();
-  EXPECT_EQ(DateStampFor(QDate(2031, 1, 3), format), GetParam().jan3) << format.toStdString();
+  const std::string format = ShortDateFormatOf(GetParam().name);
+  EXPECT_EQ(DateStampFor({2024, 5, 17}, format), GetParam().may17) << format;
+  EXPECT_EQ(DateStampFor({2031, 1, 3}, format), GetParam().jan3) << format;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, DateStampOfLocale,
-    ::testing::Values(LocaleStampCase{"sv_SE", QLocale(QLocale::Swedish, QLocale::Sweden), "240517", "310103"},
-                      LocaleStampCase{"C", QLocale::c(), "240517", "310103"},
-                      LocaleStampCase{"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom), "240517", "310103"},
-                      LocaleStampCase{"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "240517", "310103"},
-                      LocaleStampCase{"de_DE", QLocale(QLocale::German, QLocale::Germany), "240517", "310103"},
-                      LocaleStampCase{"ja_JP", QLocale(QLocale::Japanese, QLocale::Japan), "240517", "310103"},
-                      LocaleStampCase{"fr_FR", QLocale(QLocale::French, QLocale::France), "240517", "310103"}),
+    ::testing::Values(LocaleStampCase{"sv_SE", "240517", "310103"},
+                      LocaleStampCase{"C", "240517", "310103"},
+                      LocaleStampCase{"en_GB", "240517", "310103"},
+                      LocaleStampCase{"en_US", "240517", "310103"},
+                      LocaleStampCase{"de_DE", "240517", "310103"},
+                      LocaleStampCase{"ja_JP", "240517", "310103"},
+                      LocaleStampCase{"fr_FR", "240517", "310103"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the places hold six digits the character rule stands, whatever they
@@ -215,7 +216,7 @@ struct FormatStampCase {
 class DateStampOfFormat : public ::testing::TestWithParam<FormatStampCase> {};
 
 TEST_P(DateStampOfFormat, KeepsSixDigitPlacesOnly) {
-  EXPECT_EQ(DateStampFor(QDate(2024, 5, 17), QString::fromUtf8(GetParam().format)), GetParam().stamp);
+  EXPECT_EQ(DateStampFor({2024, 5, 17}, GetParam().format), GetParam().stamp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
@@ -228,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
                                            FormatStampCase{"ddMMyyyyMMdd", "050205"}));
 
 TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
-  EXPECT_EQ(ShortDateFormat(QLocale(QLocale::Swedish, QLocale::Sweden)), "yyyy-MM-dd");
-  EXPECT_EQ(ShortDateFormat(QLocale::c()), "yyyy-MM-dd");
-  EXPECT_EQ(DateStampOf(QDate(2024, 5, 17).toString(ShortDateFormat(QLocale(QLocale::Swedish)))), "240517");
+  EXPECT_EQ(ShortDateFormatOf("sv_SE"), "yyyy-MM-dd");
+  EXPECT_EQ(ShortDateFormatOf("C"), "yyyy-MM-dd");
+  EXPECT_EQ(DateStampOf(FormatDate({2024, 5, 17}, ShortDateFormatOf("sv"))), "240517");
 
   const char* names[] = {"LC_ALL", "LC_TIME", "LANG"};
   std::string saved[3];
@@ -246,7 +247,8 @@ TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
   ::setenv("LC_TIME", "sv_SE.UTF-8", 1);
   EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd");
   ::setenv("LC_TIME", "de_DE.UTF-8", 1);
-  EXPECT_EQ(UserShortDateFormat(), QLocale(QLocale::German, QLocale::Germany).dateFormat(QLocale::ShortFormat));
+  EXPECT_EQ(UserShortDateFormat(), ShortDateFormatOf("de_DE"));
+  EXPECT_NE(UserShortDateFormat(), "yyyy-MM-dd");
   ::setenv("LC_ALL", "POSIX", 1);
   EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd") << "LC_ALL wins";
   for (int i = 0; i < 3; ++i) {
@@ -336,7 +338,7 @@ TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
     box->done(0);
   });
   closer.start(20);
-  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
   closer.stop();
 
   ASSERT_GE(shown.size(), 1u);

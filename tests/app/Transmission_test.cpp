@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kSent = QString::fromUtf8("Databasen är kopierad och sänd till mottagaren");
-const QString kNotSent = QString::fromUtf8("Fel har uppstått! Databasen kunde inte sändas");
-const QString kNotCompressed = QString::fromUtf8("Fel har uppstått! Databasen kunde inte komprimeras");
+const std::string kSent = "Databasen är kopierad och sänd till mottagaren";
+const std::string kNotSent = "Fel har uppstått! Databasen kunde inte sändas";
+const std::string kNotCompressed = "Fel har uppstått! Databasen kunde inte komprimeras";
 
 std::string runCommand(const std::string& command) {
   std::string output;
@@ -38,9 +38,9 @@ class TransmissionTest : public OperationsTest {
 
   TfmUppgradering& openFor(int port, const std::string& directory = "/foretag") {
     TfmUppgradering& w = open();
-    w.edServerFTP->setText(QString("127.0.0.1:%1").arg(port));
-    w.edSokvagFTP->setText(QString::fromStdString(directory));
-    w.edSokvagBackup->setText(QString::fromStdString(backupDir.string()));
+    w.edServerFTP->setText("127.0.0.1:" + std::to_string(port));
+    w.edSokvagFTP->setText(directory);
+    w.edSokvagBackup->setText(backupDir.string());
     w.pcUppgradering->setCurrentIndex(1);
     settle();
     return w;
@@ -48,11 +48,11 @@ class TransmissionTest : public OperationsTest {
 
   // Clicks "Sänd databas" and waits for the window to leave its sending state.
   void send(TfmUppgradering& w) {
-    QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return w.btExternkopia->isEnabled(); }));
   }
 
-  static void expectIdleWith(TfmUppgradering& w, const QString& text, TColorValue lamp) {
+  static void expectIdleWith(TfmUppgradering& w, const std::string& text, TColorValue lamp) {
     EXPECT_EQ(w.edKompText->text(), text);
     EXPECT_EQ(w.shStatus->color(), lamp);
     EXPECT_TRUE(w.btInternkopia->isEnabled());
@@ -115,7 +115,7 @@ TEST_P(CompressionFailureTest, IsReportedAndNothingIsUploaded) {
   writeFile(backupDir / "Orvella_000101.gbk", "another day's backup");
   TfmUppgradering& w = openFor(server.port());
 
-  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
   EXPECT_TRUE(boxes.empty());
   expectIdleWith(w, kNotCompressed, kLampFailure);
   settle();
@@ -275,7 +275,7 @@ TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
   const int socketsBefore = socketCount();
   if (!GetParam().duringTheTransfer) ::kill(server.pid(), SIGSTOP);
 
-  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
   if (GetParam().duringTheTransfer) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(remoteArchive) && fs::file_size(remoteArchive) > 0; }));
     ::kill(server.pid(), SIGSTOP);
@@ -301,9 +301,9 @@ TEST_F(TransmissionTest, ABadPortIsShownAndTheWindowLeavesItsSendingState) {
   writeFile(backupDir / backupName(), "backup");
   TfmUppgradering& w = open();
   w.edServerFTP->setText("127.0.0.1:70000");
-  w.edSokvagBackup->setText(QString::fromStdString(backupDir.string()));
+  w.edSokvagBackup->setText(backupDir.string());
 
-  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_NE(boxes[0].Text.find("70000"), std::string::npos) << boxes[0].Text;

@@ -14,15 +14,15 @@
 namespace {
 
 const std::string kOldProgram = "old program\n";
-const QString kDone = QString::fromUtf8("Uppgradering av Orvella är klar!");
-const QString kFailed = QString::fromUtf8("Uppgradering misslyckades. Kontrollera inställningarna!");
+const std::string kDone = "Uppgradering av Orvella är klar!";
+const std::string kFailed = "Uppgradering misslyckades. Kontrollera inställningarna!";
 
 class UpgradeTest : public OperationsTest {
  protected:
   // Opens the window pointed at `server` and its folder "/foretag/kvalda".
   TfmUppgradering& openFor(const FtpTestServer& server, bool autoStart = false) {
     TfmUppgradering& w = open();
-    w.edServerFTP->setText(QString("127.0.0.1:%1").arg(server.port()));
+    w.edServerFTP->setText("127.0.0.1:" + std::to_string(server.port()));
     w.edSokvagFTP->setText("/foretag/kvalda");
     w.cbStarta->setChecked(autoStart);
     return w;
@@ -41,7 +41,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   writeFile(workDir / datedCopy(), "an earlier copy of the day");
   TfmUppgradering& w = openFor(server);
 
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
@@ -56,7 +56,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
 
   // The session was closed: a second upgrade (now copying the new file) works.
   w.btUppgradera->setEnabled(true);
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), newProgram);
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
@@ -69,7 +69,7 @@ TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
   fs::permissions(workDir / "Orvella2.exe", fs::perms::owner_all);
   TfmUppgradering& w = openFor(server, true);
 
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(waitUntil([&] { return fs::exists(workDir / "started-by-new"); }, std::chrono::seconds(10)));
@@ -103,10 +103,10 @@ TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
 
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
-  const std::string dated = "Orvella2_" + QDate::currentDate().toString("yyMMdd").toStdString() + ".exe";
+  const std::string dated = "Orvella2_" + FormatDate(Today(), "yyMMdd") + ".exe";
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", dated}));
   EXPECT_EQ(readFile(workDir / dated), kOldProgram);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
@@ -141,14 +141,14 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   if (!GetParam().programIsFolder) writeFile(program, kOldProgram);
   TfmUppgradering& w = openFor(server, true);
 
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_NE(boxes[0].Text.find("Cannot create file \"" + datedCopy() + "\"."), std::string::npos) << boxes[0].Text;
   EXPECT_EQ(readFile(blocked / "inside"), "kept");
   if (!GetParam().programIsFolder) EXPECT_EQ(readFile(program), kOldProgram) << "nothing downloaded";
-  EXPECT_EQ(w.edProgramText->text(), QString::fromUtf8("Uppgradering - pågår under några minuter ..."));
+  EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering - pågår under några minuter ..."));
   EXPECT_EQ(w.shStatus->color(), kLampNeutral);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_TRUE(w.btUppgradera->isEnabled());
@@ -184,7 +184,7 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
 
   for (int click = 0; click < 2; ++click) {
     SCOPED_TRACE(click);
-    QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
     EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "#!/bin/sh\necho old > started-by-old\n");
     EXPECT_EQ(readFile(workDir / datedCopy()), readFile(workDir / "Orvella2.exe"));
@@ -210,11 +210,11 @@ TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   FtpTestServer server;
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
   ASSERT_EQ(w.edProgramText->text(), kFailed);
 
   writeFile(remote(server, "Orvella2.exe"), "new");
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kDone);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
@@ -227,12 +227,12 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
 
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Title, kApplicationTitle);
   EXPECT_NE(boxes[0].Text.find("530"), std::string::npos) << boxes[0].Text;
-  EXPECT_EQ(w.edProgramText->text(), QString::fromUtf8("Uppgradering - pågår under några minuter ..."));
+  EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering - pågår under några minuter ..."));
   EXPECT_EQ(w.shStatus->color(), kLampNeutral);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
@@ -241,7 +241,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
     SCOPED_TRACE(field);
     boxes.clear();
     w.edServerFTP->setText(field);
-    QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+    QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
     EXPECT_NE(boxes[0].Text.find("is not a valid"), std::string::npos) << boxes[0].Text;
@@ -258,7 +258,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   w.pcUppgradering->setCurrentIndex(2);
   settle();
 
-  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Information);
@@ -273,7 +273,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   // Without the probe on the server: the failure message and the red lamp.
   fs::remove(remote(server, "Orvella2.dsk"));
   boxes.clear();
-  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Information);
   EXPECT_EQ(boxes[1].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
@@ -288,7 +288,7 @@ TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusal) {
   TfmUppgradering& w = openFor(server);
   w.SetStatusLamp(kLampSuccess);
 
-  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Stop);

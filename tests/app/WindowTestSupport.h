@@ -6,12 +6,11 @@
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "app/foUppgradering.h"
+#include "controls/GuiApplication.h"
+#include "controls/QtAccess.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QEventLoop>
-#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,7 +22,10 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const TPoint& point, std::ostream* out) { *out << '(' << point.X << ", " << point.Y << ')'; }
+inline void PrintTo(const TRect& rect, std::ostream* out) {
+  *out << '(' << rect.Left << ", " << rect.Top << ", " << rect.Width << " x " << rect.Height << ')';
+}
 
 struct RecordedBox {
   TMessageIcon Icon;
@@ -53,7 +55,7 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     SetMessagePresenter({});
-    QCursor::setPos(-500, -500);
+    MovePointerTo({-500, -500});
     std::filesystem::remove_all(configDir);
   }
 
@@ -84,17 +86,13 @@ class WindowTest : public ::testing::Test {
 
   // Runs the message loop for a moment, as after a user's action: it
   // handles what is queued and runs empty (idle time) before it returns.
-  static void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  static void settle() { RunMessageLoopFor(5); }
 
-  // Puts the mouse pointer on `widget` (its centre, or `at` in its
+  // Puts the mouse pointer on `control` (its centre, or `at` in its
   // coordinates) and lets the loop run empty.
-  static void pointAt(QWidget* widget, QPoint at = QPoint(-1, -1)) {
-    if (at == QPoint(-1, -1)) at = widget->rect().center();
-    QCursor::setPos(widget->mapToGlobal(at));
+  static void pointAt(const TControl* control, TPoint at = {-1, -1}) {
+    if (at == TPoint{-1, -1}) at = control->rect().center();
+    MovePointerTo(control->mapToScreen(at));
     settle();
   }
 

@@ -7,14 +7,17 @@
 #include "controls/ScreenCursor.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QTabBar>
+
 #include <fstream>
-#include <QMouseEvent>
 
 namespace {
 
-const QString kProgramProgress = QString::fromUtf8("Uppgradering - pågår under några minuter ...");
-const QString kDatabaseProgress = QString::fromUtf8("Kopiering - pågår under någon minut ...");
-const QString kTransmissionProgress = QString::fromUtf8("Databasen sänds - pågår under några minuter ...");
+const std::string kProgramProgress = "Uppgradering - pågår under några minuter ...";
+const std::string kDatabaseProgress = "Kopiering - pågår under någon minut ...";
+const std::string kTransmissionProgress = "Databasen sänds - pågår under några minuter ...";
 
 }  // namespace
 
@@ -26,7 +29,7 @@ TEST_F(WindowTest, OpensOnTheProgramPageWithEverythingAtRest) {
   EXPECT_FALSE(w.pnProgramTabla->isVisible());
   EXPECT_FALSE(w.pnDatabasTabla->isVisibleTo(w.tsKopiering));
   EXPECT_FALSE(w.pnKompTabla->isVisibleTo(w.tsKopiering));
-  EXPECT_EQ(w.pnKompTabla->pos(), QPoint(4, 46)) << "moved onto the backup panel's place";
+  EXPECT_EQ(w.pnKompTabla->pos(), (TPoint{4, 46})) << "moved onto the backup panel's place";
   EXPECT_TRUE(w.btUppgradera->isEnabled());
   EXPECT_FALSE(w.btStarta->isEnabled());
   EXPECT_TRUE(w.btInternkopia->isEnabled());
@@ -38,12 +41,14 @@ TEST_F(WindowTest, OpensOnTheProgramPageWithEverythingAtRest) {
   EXPECT_EQ(w.edDatabasText->text(), kDatabaseProgress);
   EXPECT_EQ(w.edKompText->text(), kTransmissionProgress);
 
-  EXPECT_EQ(w.pos(), QPoint(300, 240));
-  EXPECT_EQ(w.size(), QSize(kClientWidth, kClientHeight));
-  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
-  EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(w.windowTitle().isEmpty());
+  EXPECT_EQ(w.pos(), (TPoint{300, 240}));
+  EXPECT_EQ(w.width(), kClientWidth);
+  EXPECT_EQ(w.height(), kClientHeight);
+  QWidget* form = QtWidget(&w);
+  EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(w.title().empty());
 
   // Showing the window again (coming back to it) does not reset anything.
   w.btStarta->setEnabled(true);
@@ -71,7 +76,7 @@ TEST_F(WindowTest, LoadsTheStoredSettingsAsTheyAre) {
   TfmUppgradering& w = open();
   EXPECT_EQ(w.edServerFTP->text(), " ftp.example.se ") << "not trimmed on loading";
   EXPECT_EQ(w.edSokvagFTP->text(), "/foretag/kvalda");
-  EXPECT_EQ(w.edSokvagBackup->text(), QString::fromUtf8("/srv/säkerhet/backup"));
+  EXPECT_EQ(w.edSokvagBackup->text(), "/srv/säkerhet/backup");
   EXPECT_TRUE(w.edServerFTP->isReadOnly());
   EXPECT_EQ(w.edServerFTP->color(), 15527920u);
 }
@@ -117,11 +122,11 @@ TEST_P(NonStringSetting, ShowsTheErrorSkipsTheRestAndStillOpens) {
 
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.pcUppgradering->currentIndex(), 0) << "the window still opens and activates";
-  EXPECT_NE(w.pos(), QPoint(300, 240)) << "the move is among the skipped steps";
+  EXPECT_NE(w.pos(), (TPoint{300, 240})) << "the move is among the skipped steps";
   EXPECT_EQ(w.cbStarta->isChecked(), std::string(GetParam().key) == kStartKey);
   TTextField* fields[] = {w.edServerFTP, w.edSokvagFTP, w.edSokvagBackup};
-  const QString layoutTexts[] = {QString(kMakerFtpHost) + " ", "/foretag/kvalda", ""};
-  const QString storedTexts[] = {"stored host", "stored ftp path", "stored backup path"};
+  const std::string layoutTexts[] = {std::string(kMakerFtpHost) + " ", "/foretag/kvalda", ""};
+  const std::string storedTexts[] = {"stored host", "stored ftp path", "stored backup path"};
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(fields[i]->text(), i < GetParam().fieldsLoaded ? storedTexts[i] : layoutTexts[i]) << i;
 }
@@ -168,8 +173,8 @@ TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
   EXPECT_EQ(ScreenCursor(), kHourglassCursor);
 
   // The user clicks the "Databas" tab.
-  QTest::mouseClick(w.pcUppgradering->tabBar(), Qt::LeftButton, {},
-                    w.pcUppgradering->tabBar()->tabRect(1).center());
+  QTest::mouseClick(QtTabRow(w.pcUppgradering), Qt::LeftButton, {},
+                    QtTabRow(w.pcUppgradering)->tabRect(1).center());
   settle();
   EXPECT_EQ(w.pcUppgradering->currentIndex(), 1);
   EXPECT_FALSE(w.pnProgramTabla->isVisibleTo(w.tsUppgradering));
@@ -182,7 +187,7 @@ TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
   EXPECT_EQ(w.edKompText->text(), kTransmissionProgress);
   EXPECT_EQ(w.shStatus->color(), kLampNeutral);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(ScreenShowsHourglass());
   EXPECT_FALSE(w.btInternkopia->isEnabled()) << "the database buttons are left as they are";
   EXPECT_FALSE(w.btExternkopia->isEnabled());
 
@@ -195,10 +200,10 @@ TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
 
 struct HintCase {
   const char* label;
-  QWidget* (*control)(TfmUppgradering&);
+  TControl* (*control)(TfmUppgradering&);
   int page;
   const char* hint;
-  QPoint at = QPoint(-1, -1);  // where on the control; its centre by default
+  TPoint at = {-1, -1};  // where on the control; its centre by default
 };
 
 class Hints : public WindowTest, public ::testing::WithParamInterface<HintCase> {};
@@ -211,8 +216,8 @@ TEST_P(Hints, TheInformationBoxShowsTheHintUnderThePointer) {
   pointAt(w.meInfoText);
   ASSERT_EQ(w.meInfoText->text(), "Informationstext");
   pointAt(GetParam().control(w), GetParam().at);
-  EXPECT_EQ(w.meInfoText->text(), QString::fromUtf8(GetParam().hint));
-  EXPECT_EQ(THintMirror::instance()->hint(), QString::fromUtf8(GetParam().hint));
+  EXPECT_EQ(w.meInfoText->text(), GetParam().hint);
+  EXPECT_EQ(THintMirror::instance()->hint(), GetParam().hint);
 }
 
 const char kProgramPageHint[] =
@@ -225,44 +230,44 @@ const char kDatabasePageHint[] =
 INSTANTIATE_TEST_SUITE_P(
     Controls, Hints,
     ::testing::Values(
-        HintCase{"DisabledStarta", [](TfmUppgradering& w) -> QWidget* { return w.btStarta; }, 0,
+        HintCase{"DisabledStarta", [](TfmUppgradering& w) -> TControl* { return w.btStarta; }, 0,
                  "Startar Orvella. Används endast om markering saknas på: Starta Orvella automatiskt efter "
                  "uppgradering."},
-        HintCase{"Uppgradera", [](TfmUppgradering& w) -> QWidget* { return w.btUppgradera; }, 0,
+        HintCase{"Uppgradera", [](TfmUppgradering& w) -> TControl* { return w.btUppgradera; }, 0,
                  "Hämtar och uppgraderar programfilen: Orvella.exe.  OBS! Stäng Orvella före uppgradering."},
-        HintCase{"CheckBox", [](TfmUppgradering& w) -> QWidget* { return w.cbStarta; }, 0,
+        HintCase{"CheckBox", [](TfmUppgradering& w) -> TControl* { return w.cbStarta; }, 0,
                  "Startar Orvella och stänger ner detta programmet, efter nerladdningen av ny programfil."},
-        HintCase{"EmptyPartOfProgramPage", [](TfmUppgradering& w) -> QWidget* { return w.tsUppgradering; }, 0,
-                 kProgramPageHint, QPoint(3, 3)},
-        HintCase{"TabRow", [](TfmUppgradering& w) -> QWidget* { return w.pcUppgradering->tabBar(); }, 0, ""},
+        HintCase{"EmptyPartOfProgramPage", [](TfmUppgradering& w) -> TControl* { return w.tsUppgradering; }, 0,
+                 kProgramPageHint, TPoint{3, 3}},
+        HintCase{"TabRow", [](TfmUppgradering& w) -> TControl* { return w.pcUppgradering; }, 0, "", TPoint{10, 10}},
         HintCase{"DatabasePageCorner",
-                 [](TfmUppgradering& w) -> QWidget* { return w.tsKopiering; }, 1, kDatabasePageHint,
-                 QPoint(350, 70)},
-        HintCase{"Externkopia", [](TfmUppgradering& w) -> QWidget* { return w.btExternkopia; }, 1,
+                 [](TfmUppgradering& w) -> TControl* { return w.tsKopiering; }, 1, kDatabasePageHint,
+                 TPoint{350, 70}},
+        HintCase{"Externkopia", [](TfmUppgradering& w) -> TControl* { return w.btExternkopia; }, 1,
                  "Komprimerar databasen från format Orvella*.gbk till Orvella*.zip  och sänder den till kvaldas "
                  "FTP-server."},
-        HintCase{"Internkopia", [](TfmUppgradering& w) -> QWidget* { return w.btInternkopia; }, 1,
+        HintCase{"Internkopia", [](TfmUppgradering& w) -> TControl* { return w.btInternkopia; }, 1,
                  "Tar en säkerhetskopia på databasen och lägger den på stället där sökvägen för backup anger."},
-        HintCase{"ServerField", [](TfmUppgradering& w) -> QWidget* { return w.edServerFTP; }, 2,
+        HintCase{"ServerField", [](TfmUppgradering& w) -> TControl* { return w.edServerFTP; }, 2,
                  "Namn på kvaldas FTP-server. Exempel på namn är: ftp.kvalda.se  Lås upp med dubbelklick."},
-        HintCase{"FtpPathField", [](TfmUppgradering& w) -> QWidget* { return w.edSokvagFTP; }, 2,
+        HintCase{"FtpPathField", [](TfmUppgradering& w) -> TControl* { return w.edSokvagFTP; }, 2,
                  "Sökvägen till kvaldas FTP-server. Exempel på sökväg är: /foretag/kvalda  Lås upp med "
                  "dubbelklick."},
-        HintCase{"BackupPathField", [](TfmUppgradering& w) -> QWidget* { return w.edSokvagBackup; }, 2,
+        HintCase{"BackupPathField", [](TfmUppgradering& w) -> TControl* { return w.edSokvagBackup; }, 2,
                  "Sökvägen till backupfil. Exempel på sökväg är: C:\\Program Files\\Orvella\\Backup  Lås upp med "
                  "dubbelklick."},
-        HintCase{"Spara", [](TfmUppgradering& w) -> QWidget* { return w.btSpara; }, 2,
+        HintCase{"Spara", [](TfmUppgradering& w) -> TControl* { return w.btSpara; }, 2,
                  "Sparar inställningar i Windows register"},
-        HintCase{"Testa", [](TfmUppgradering& w) -> QWidget* { return w.btTest; }, 2,
+        HintCase{"Testa", [](TfmUppgradering& w) -> TControl* { return w.btTest; }, 2,
                  "Testar så att sökvägen är rätt till FTP-servern och att det går att ladda ner och skicka filer "
                  "utan problem."},
-        HintCase{"SettingsLabel", [](TfmUppgradering& w) -> QWidget* { return w.Label2; }, 2, ""},
-        HintCase{"SettingsPage", [](TfmUppgradering& w) -> QWidget* { return w.tsInstallning; }, 2, "", QPoint(3, 70)},
-        HintCase{"Lamp", [](TfmUppgradering& w) -> QWidget* { return w.shStatus; }, 0,
+        HintCase{"SettingsLabel", [](TfmUppgradering& w) -> TControl* { return w.Label2; }, 2, ""},
+        HintCase{"SettingsPage", [](TfmUppgradering& w) -> TControl* { return w.tsInstallning; }, 2, "", TPoint{3, 70}},
+        HintCase{"Lamp", [](TfmUppgradering& w) -> TControl* { return w.shStatus; }, 0,
                  "Visar grönt om allt fungerer och rött om något går fel."},
-        HintCase{"StatusBar", [](TfmUppgradering& w) -> QWidget* { return w.pnStatus; }, 0, ""},
-        HintCase{"Title", [](TfmUppgradering& w) -> QWidget* { return w.Label4; }, 0, ""},
-        HintCase{"Picture", [](TfmUppgradering& w) -> QWidget* { return w.imUggla1; }, 0, ""}),
+        HintCase{"StatusBar", [](TfmUppgradering& w) -> TControl* { return w.pnStatus; }, 0, ""},
+        HintCase{"Title", [](TfmUppgradering& w) -> TControl* { return w.Label4; }, 0, ""},
+        HintCase{"Picture", [](TfmUppgradering& w) -> TControl* { return w.imUggla1; }, 0, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WindowTest, HintsFollowThePointerIntoPanelsAndOutOfTheWindow) {
@@ -270,12 +275,12 @@ TEST_F(WindowTest, HintsFollowThePointerIntoPanelsAndOutOfTheWindow) {
   // A shown progress panel covers the check box; the page's hint shows.
   w.pnProgramTabla->show();
   pointAt(w.cbStarta);
-  EXPECT_EQ(w.meInfoText->text(), QString::fromUtf8(kProgramPageHint));
+  EXPECT_EQ(w.meInfoText->text(), kProgramPageHint);
   pointAt(w.shStatus);
   w.meInfoText->setText("typed");
   settle();
   EXPECT_EQ(w.meInfoText->text(), "typed") << "kept until the hint changes";
-  QCursor::setPos(w.mapToGlobal(QPoint(-200, -200)));
+  MovePointerTo(w.mapToScreen({-200, -200}));
   settle();
   EXPECT_EQ(w.meInfoText->text(), "") << "emptied when the pointer leaves the window";
   EXPECT_FALSE(THintMirror::instance()->showPopups());
@@ -284,30 +289,30 @@ TEST_F(WindowTest, HintsFollowThePointerIntoPanelsAndOutOfTheWindow) {
 TEST_F(WindowTest, MouseDownShowsTheProgressPanelBeforeTheClick) {
   TfmUppgradering& w = open();
   int clicks = 0;
-  QObject::connect(w.btUppgradera, &QPushButton::clicked, [&] { ++clicks; });
+  QObject::connect(static_cast<QPushButton*>(QtWidget(w.btUppgradera)), &QPushButton::clicked, [&] { ++clicks; });
 
   // Pressed on "Uppgradera", released outside: the panel covers the check
   // box and no click comes.
-  QTest::mousePress(w.btUppgradera, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mousePress(QtWidget(w.btUppgradera), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(w.pnProgramTabla->isVisible());
-  EXPECT_EQ(w.tsUppgradering->childAt(w.cbStarta->geometry().center()), w.edProgramText);
-  QTest::mouseRelease(w.btUppgradera, Qt::LeftButton, {}, QPoint(-40, 60));
+  EXPECT_EQ(w.tsUppgradering->childAt(w.cbStarta->geometry().center()), w.pnProgramTabla);
+  QTest::mouseRelease(QtWidget(w.btUppgradera), Qt::LeftButton, {}, QPoint(-40, 60));
   EXPECT_EQ(clicks, 0);
 
   // Any mouse button counts on the database buttons.
   w.pcUppgradering->setCurrentIndex(1);
-  QTest::mouseClick(w.btInternkopia, Qt::RightButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::RightButton);
   EXPECT_TRUE(w.pnDatabasTabla->isVisible());
   EXPECT_FALSE(w.pnKompTabla->isVisible());
-  QTest::mouseClick(w.btExternkopia, Qt::MiddleButton);
+  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::MiddleButton);
   EXPECT_FALSE(w.pnDatabasTabla->isVisible());
   EXPECT_TRUE(w.pnKompTabla->isVisible());
-  EXPECT_EQ(w.pnKompTabla->geometry(), QRect(4, 46, 350, 25)) << "at the backup panel's place";
+  EXPECT_EQ(w.pnKompTabla->geometry(), (TRect{4, 46, 350, 25})) << "at the backup panel's place";
 
   // The keyboard clicks without the mouse-down.
   w.pcUppgradering->setCurrentIndex(0);
   w.btUppgradera->setFocus();
-  QTest::keyClick(w.btUppgradera, Qt::Key_Space);
+  QTest::keyClick(QtWidget(w.btUppgradera), Qt::Key_Space);
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(w.pnProgramTabla->isVisible());
 }
@@ -319,7 +324,7 @@ TEST_F(WindowTest, DoubleClickUnlocksASettingsFieldForTheRestOfTheRun) {
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->color(), 15527920u);
   }
-  QTest::mouseDClick(w.edSokvagFTP, Qt::LeftButton);
+  QTest::mouseDClick(QtWidget(w.edSokvagFTP), Qt::LeftButton);
   EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
   EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
   EXPECT_TRUE(w.edServerFTP->isReadOnly()) << "only the field clicked";
@@ -330,28 +335,29 @@ TEST_F(WindowTest, DoubleClickUnlocksASettingsFieldForTheRestOfTheRun) {
   EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
   EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
   w.edSokvagFTP->setFocus();
-  QTest::keyClicks(w.edSokvagFTP, "/ny");
+  QTest::keyClicks(QtWidget(w.edSokvagFTP), "/ny");
   EXPECT_EQ(w.edSokvagFTP->text(), "/ny");
 }
 
 TEST_F(WindowTest, TabMovesThroughThePageAreaThePageTheBoxAndThePicture) {
   TfmUppgradering& w = open();
-  w.activateWindow();
-  w.pcUppgradering->tabBar()->setFocus();
+  w.activate();
+  w.pcUppgradering->focusTabRow();
   settle();
+  QWidget* tabRow = QtTabRow(w.pcUppgradering);
   std::vector<QWidget*> visited;
   for (int i = 0; i < 6; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited.push_back(QApplication::focusWidget());
   }
-  std::vector<QWidget*> expected = {w.btUppgradera, w.cbStarta, w.meInfoText, w.imUggla1,
-                                    w.pcUppgradering->tabBar(), w.btUppgradera};
+  std::vector<QWidget*> expected = {QtWidget(w.btUppgradera), QtWidget(w.cbStarta), QtWidget(w.meInfoText),
+                                    QtWidget(w.imUggla1), tabRow, QtWidget(w.btUppgradera)};
   EXPECT_EQ(visited, expected) << "the disabled Starta is passed over";
 
   w.pcUppgradering->setCurrentIndex(2);
-  w.pcUppgradering->tabBar()->setFocus();
-  QTest::keyClick(w.pcUppgradering->tabBar(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), w.meInfoText) << "nothing on the settings page takes the focus by Tab";
+  w.pcUppgradering->focusTabRow();
+  QTest::keyClick(tabRow, Qt::Key_Tab);
+  EXPECT_TRUE(w.meInfoText->hasFocus()) << "nothing on the settings page takes the focus by Tab";
 }
 
 // Renders each page into the build folder for a person to look at, and
@@ -367,27 +373,27 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   for (int page = 0; page < 3; ++page) {
     w.pcUppgradering->setCurrentIndex(page);
     if (page == 1) w.pnKompTabla->show();
-    w.meInfoText->setText(QString::fromUtf8(page == 0 ? kProgramPageHint : kDatabasePageHint));
+    w.meInfoText->setText(page == 0 ? kProgramPageHint : kDatabasePageHint);
     settle();
     const QString file = folder + "/" + names[page] + ".png";
-    ASSERT_TRUE(w.grab().save(file)) << file.toStdString();
+    ASSERT_TRUE(QtWidget(&w)->grab().save(file)) << file.toStdString();
   }
   // A stored path wider than its field shows from its start.
-  const QImage loaded = w.edSokvagBackup->grab().toImage();
+  QWidget* backupField = QtWidget(w.edSokvagBackup);
+  const QImage loaded = backupField->grab().toImage();
   w.edSokvagBackup->setText("/home/orvell");
-  EXPECT_EQ(loaded.copy(0, 0, 60, loaded.height()), w.edSokvagBackup->grab().toImage().copy(0, 0, 60, loaded.height()));
+  EXPECT_EQ(loaded.copy(0, 0, 60, loaded.height()), backupField->grab().toImage().copy(0, 0, 60, loaded.height()));
   w.edSokvagBackup->setText("/home/orvella/.local/share/Orvella/Backup");
-  QTest::mouseDClick(w.edSokvagBackup, Qt::LeftButton);
-  ASSERT_TRUE(w.grab().save(folder + "/installning-unlocked.png"));
+  QTest::mouseDClick(backupField, Qt::LeftButton);
+  ASSERT_TRUE(QtWidget(&w)->grab().save(folder + "/installning-unlocked.png"));
   w.pcUppgradering->setCurrentIndex(0);
   w.pnProgramTabla->show();
   w.SetStatusLamp(kLampSuccess);
-  ASSERT_TRUE(w.grab().save(folder + "/program-busy.png"));
+  ASSERT_TRUE(QtWidget(&w)->grab().save(folder + "/program-busy.png"));
 
-  auto fits = [](QWidget* control, const QString& caption, int reserved) {
-    const int needed = control->fontMetrics().horizontalAdvance(caption) + reserved;
-    EXPECT_LE(needed, control->width()) << caption.toStdString();
-    EXPECT_LE(control->fontMetrics().height(), control->height()) << caption.toStdString();
+  auto fits = [](const TControl* control, const std::string& caption, int reserved) {
+    EXPECT_LE(control->textWidth(caption) + reserved, control->width()) << caption;
+    EXPECT_LE(control->lineHeight(), control->height()) << caption;
   };
   fits(w.Label4, w.Label4->text(), 0);
   fits(w.cbStarta, w.cbStarta->text(), 18);  // the box and its gap
@@ -395,16 +401,13 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
     fits(b, b->text(), 16 + 4 + 4);  // the picture, its gap and the edges
   for (TPushButton* b : {w.btSpara, w.btTest}) fits(b, b->text(), 4);
   for (TTextField* f : {w.edProgramText, w.edDatabasText, w.edKompText}) fits(f, f->text(), 4);
-  for (QLabel* label : {w.Label1, w.Label3, w.Label2})
-    EXPECT_LE(label->geometry().right(), w.edServerFTP->x()) << label->text().toStdString();
-  for (int i = 0; i < 3; ++i) {
-    const QRect tab = w.pcUppgradering->tabBar()->tabRect(i);
-    EXPECT_LE(w.pcUppgradering->tabBar()->fontMetrics().horizontalAdvance(w.pcUppgradering->tabBar()->tabText(i)),
-              tab.width());
-  }
-  EXPECT_LE(w.pcUppgradering->tabBar()->width(), w.pcUppgradering->width());
+  for (TLabel* label : {w.Label1, w.Label3, w.Label2})
+    EXPECT_LE(label->geometry().right(), w.edServerFTP->x()) << label->text();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_LE(w.pcUppgradering->textWidth(w.pcUppgradering->tabText(i)), w.pcUppgradering->tabRect(i).Width);
+  EXPECT_LE(w.pcUppgradering->tabRect(2).right(), w.pcUppgradering->width());
   // The pages are large enough for everything on them.
-  for (QWidget* page : {w.tsUppgradering, w.tsKopiering, w.tsInstallning})
-    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      EXPECT_TRUE(page->rect().contains(child->geometry())) << child->metaObject()->className();
+  for (TPage* page : {w.tsUppgradering, w.tsKopiering, w.tsInstallning})
+    for (const TControl* child : page->children())
+      EXPECT_TRUE(page->rect().contains(child->geometry())) << typeid(*child).name();
 }

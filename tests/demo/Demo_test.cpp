@@ -82,11 +82,11 @@ class DemoTest : public OperationsTest {
 
   // Saves the window as it stands, with the pointer on `pointed` so that the
   // information box shows its hint, as a person would see it.
-  void saveScreenshot(TfmUppgradering& w, QWidget* pointed, const std::string& name) {
+  void saveScreenshot(TfmUppgradering& w, const TControl* pointed, const std::string& name) {
     pointAt(pointed);
     const fs::path folder = fs::path(ORV_BINARY_DIR) / "screenshots";
     fs::create_directories(folder);
-    w.grab().save(QString::fromStdString((folder / name).string()));
+    QtWidget(&w)->grab().save(QString::fromStdString((folder / name).string()));
   }
 
   fs::path homeDir;
@@ -106,12 +106,12 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   const fs::path backupFolder = demoDir / "backup";
 
   TfmUppgradering& w = open();
-  ASSERT_TRUE(w.edServerFTP->text().startsWith("127.0.0.1:"));
+  ASSERT_TRUE(w.edServerFTP->text().starts_with("127.0.0.1:"));
 
   // Program: Uppgradera.
-  QTest::mouseClick(w.btUppgradera, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
-  EXPECT_EQ(w.edProgramText->text(), QString::fromUtf8("Uppgradering av Orvella är klar!"));
+  EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering av Orvella är klar!"));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
   EXPECT_EQ(readFile("Orvella2.exe"), readFile(ftpFolder / "Orvella2.exe"));
   EXPECT_EQ(readFile("Orvella2_" + stamp + ".exe"), oldProgram);
@@ -121,7 +121,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   // Inställning: Testa.
   w.pcUppgradering->setCurrentIndex(2);
   settle();
-  QTest::mouseClick(w.btTest, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Text, "Kommunikationen med FTP-servern fungerar!");
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
@@ -132,19 +132,19 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   w.pcUppgradering->setCurrentIndex(1);
   settle();
   w.tiVisaTabla->setInterval(50);
-  QTest::mouseClick(w.btInternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
-  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edDatabasText->text().toStdString();
-  EXPECT_EQ(w.edDatabasText->text(), QString::fromUtf8("Databasen är kopierad till: ") + w.edSokvagBackup->text());
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edDatabasText->text();
+  EXPECT_EQ(w.edDatabasText->text(), std::string("Databasen är kopierad till: ") + w.edSokvagBackup->text());
   const fs::path backupFile = backupFolder / ("Orvella_" + stamp + ".gbk");
   ASSERT_TRUE(fs::exists(backupFile));
   EXPECT_GT(fs::file_size(backupFile), 0u);
 
   // Databas: Sänd databas.
-  QTest::mouseClick(w.btExternkopia, Qt::LeftButton);
+  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
-  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edKompText->text().toStdString();
-  EXPECT_EQ(w.edKompText->text(), QString::fromUtf8("Databasen är kopierad och sänd till mottagaren"));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edKompText->text();
+  EXPECT_EQ(w.edKompText->text(), std::string("Databasen är kopierad och sänd till mottagaren"));
   const std::string archiveName = "Orvella_" + stamp + ".zip";
   const std::string archive = readFile(backupFolder / "Archive" / archiveName);
   EXPECT_FALSE(archive.empty());

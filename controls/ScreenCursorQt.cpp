@@ -1,0 +1,13 @@
+#include "controls/ScreenCursor.h"
+
+#include <QApplication>
+
+// At most one override cursor on Qt's stack.
+void ShowToolkitCursor(int cursor) {
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  if (cursor == kHourglassCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+bool ScreenShowsHourglass() {
+  return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}

@@ -1,0 +1,45 @@
+#include "controls/TestInput.h"
+
+#include "controls/QtAccess.h"
+
+#include <QTabBar>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+Qt::MouseButton qtButton(TMouseButton button) {
+  return button == TMouseButton::Right ? Qt::RightButton : button == TMouseButton::Middle ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+}  // namespace
+
+void PressMouse(const TControl* control, TMouseButton button, TPoint at) {
+  QTest::mousePress(QtWidget(control), qtButton(button), {}, QPoint(at.X, at.Y));
+}
+
+void ReleaseMouse(const TControl* control, TMouseButton button, TPoint at) {
+  QTest::mouseRelease(QtWidget(control), qtButton(button), {}, QPoint(at.X, at.Y));
+}
+
+void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
+  QTest::mouseClick(QtWidget(control), qtButton(button), {}, QPoint(at.X, at.Y));
+}
+
+void DoubleClick(const TControl* control, TPoint at) {
+  QTest::mouseDClick(QtWidget(control), Qt::LeftButton, {}, QPoint(at.X, at.Y));
+}
+
+void ClickTab(const TTabbedPages* pages, int index) {
+  QTest::mouseClick(QtTabRow(pages), Qt::LeftButton, {}, QtTabRow(pages)->tabRect(index).center());
+}
+
+bool SavePicture(const TControl* control, const std::string& path) {
+  return QtWidget(control)->grab().save(QString::fromStdString(path));
+}
+
+bool HasOnlyACloseButton(const TForm* form) {
+  const Qt::WindowFlags flags = QtWidget(form)->windowFlags();
+  return (flags & Qt::WindowCloseButtonHint) && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) &&
+         QtWidget(form)->minimumSize() == QtWidget(form)->maximumSize();
+}

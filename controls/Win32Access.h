@@ -1,0 +1,20 @@
+// For tests of the Win32 implementation only: the windows behind the
+// controls, to send them what a user's mouse and keyboard send and to look
+// at what they draw. The window's code never includes this header.
+//
+// Threading: main thread only.
+#pragma once
+
+#include "controls/Controls.h"
+
+#include <windows.h>
+
+#include <string>
+
+// The window that stands for `control`.
+HWND Win32Window(const TControl* control);
+// The row of tabs of `pages`.
+HWND Win32TabRow(const TTabbedPages* pages);
+// Saves the client area of `control` as it stands on the screen as a PNG
+// file; false when that fails.
+bool SaveWin32Picture(const TControl* control, const std::string& path);

@@ -1,0 +1,77 @@
+// What the Win32 implementations of the controls share: the Win32 side of a
+// control, text conversion, the program's window classes and the hooks the
+// message loop runs. Only controls/*Win32.cpp include it.
+//
+// Threading: main thread only.
+#pragma once
+
+#include "controls/Controls.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The Win32 side of a control: its window and what the window's drawing
+// needs to know.
+struct TControlImpl {
+  HWND Window = nullptr;
+  TControl* Owner = nullptr;
+  std::string Hint;
+  HFONT Font = nullptr;
+  TColorValue TextColor = 0;
+  TColorValue Background = 0xFFFFFF;
+  bool OwnBackground = false;  // Background fills the control (else the parent's shows)
+  bool Hot = false;            // the mouse is over it
+  bool TabStop = true;
+  bool OwnedByWindow = false;  // freed when its window goes (a part of a control)
+  // Per kind of control.
+  std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> Handler;
+  std::function<void(WORD code)> Command;             // WM_COMMAND from this child
+  std::function<void(const DRAWITEMSTRUCT&)> DrawItem;  // owner-drawn buttons
+  HWND Inner = nullptr;        // the tabbed pages' row of tabs
+  int Current = -1;            // the tabbed pages' current page
+  int HotIndex = -1;           // the tab under the mouse
+  std::vector<std::wstring> Captions;
+  TColorValue TabColors[4] = {0xFFFFFF, 0xC0C0C0, 0, 0xFF0000};  // active, inactive, text, hot text
+  TColorValue StripColor = 0xFFFFFF;
+  int Picture = -1;            // TPictureId of a picture or a large button
+  bool Bordered = false;
+
+  ~TControlImpl();
+  // The brush of Background, made on first use and after a change.
+  HBRUSH backgroundBrush();
+  void setBackground(TColorValue color);
+
+ private:
+  HBRUSH FBrush = nullptr;
+};
+
+std::wstring WideText(const std::string& text);
+std::string Utf8Text(const std::wstring& text);
+
+// The control behind a window of ours; null for any other window.
+TControlImpl* ImplOf(HWND window);
+
+// The class of the program's own windows (forms, pages, panels, the tabbed
+// pages, the lamp, the picture); their messages go to TWin32Window.
+extern const wchar_t kControlClass[];
+extern const wchar_t kFormClass[];
+
+// Registers the window classes and starts GDI+; once, by TGuiApplication.
+void StartWin32Controls(HINSTANCE instance);
+void StopWin32Controls();
+
+// The hidden window that receives posted calls and timer ticks.
+HWND MessageWindow();
+
+// Runs what waits for the message queue to run empty (the hint mirror).
+void RunIdleHandlers();
+void SetIdleHandler(std::function<void()> handler);
+
+// Whether the hourglass is shown; every window of ours asks on WM_SETCURSOR.
+bool HourglassShown();
+
+// The number of visible forms; the message loop of run() ends at none.
+int VisibleForms();
