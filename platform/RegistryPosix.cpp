@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryKeyPath.h"
 
 #include "platform/RegistryText.h"
 
@@ -29,23 +30,6 @@ struct Store {
 
 bool startsWithName(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
-
-// Joins the parts of a path, dropping empty ones, so "\A\\B\" is "A\B".
-std::string normalisePath(const std::string& path) {
-  std::string result, part;
-  auto flush = [&] {
-    if (part.empty()) return;
-    if (!result.empty()) result += '\\';
-    result += part;
-    part.clear();
-  };
-  for (char c : path) {
-    if (c == '\\') flush();
-    else part += c;
-  }
-  flush();
-  return result;
 }
 
 std::string fullKeyName(const std::string& relativeToRoot) {
@@ -224,16 +208,8 @@ TRegistry::TRegistry() : FStorePath(RegistryStorePath()) {}
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
 TRegistry::~TRegistry() = default;
 
-namespace {
-std::string resolve(const std::optional<std::string>& current, const std::string& path) {
-  bool absolute = !path.empty() && path[0] == '\\';
-  std::string base = (absolute || !current) ? std::string() : *current;
-  return normalisePath(base + "\\" + path);
-}
-}  // namespace
-
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
-  std::string target = resolve(FCurrentKey, path);
+  std::string target = ResolveKeyPath(FCurrentKey, path);
   std::string full = fullKeyName(target);
   FCurrentKey.reset();
   if (keyExists(loadStore(FStorePath), full)) {
@@ -251,10 +227,8 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   return true;
 }
 
-void TRegistry::CloseKey() { FCurrentKey.reset(); }
-
 bool TRegistry::KeyExists(const std::string& path) {
-  return keyExists(loadStore(FStorePath), fullKeyName(resolve(FCurrentKey, path)));
+  return keyExists(loadStore(FStorePath), fullKeyName(ResolveKeyPath(FCurrentKey, path)));
 }
 
 std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
@@ -265,26 +239,6 @@ std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
   const TRegValue* value = findValue(*key, name);
   if (!value) return std::nullopt;
   return *value;
-}
-
-bool TRegistry::ValueExists(const std::string& name) { return ReadValue(name).has_value(); }
-
-std::string TRegistry::ReadString(const std::string& name) {
-  std::optional<TRegValue> value = ReadValue(name);
-  if (!value || value->Data.empty()) return "";
-  if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  return value->Data.substr(0, value->Data.find('\0'));
-}
-
-std::int32_t TRegistry::ReadInteger(const std::string& name) {
-  std::optional<TRegValue> value = ReadValue(name);
-  if (!value) throw ERegistryException("Invalid data type for '" + name + "'");
-  if (value->Type != REG_DWORD || value->Data.size() != 4)
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  std::uint32_t number = 0;
-  for (int b = 3; b >= 0; --b) number = (number << 8) | std::uint8_t(value->Data[b]);
-  return std::int32_t(number);
 }
 
 void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
@@ -308,18 +262,4 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
     return true;
   });
   if (result == ChangeResult::Refused) throw ERegistryException(failed);
-}
-
-void TRegistry::WriteString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_SZ, text.substr(0, text.find('\0')) + '\0'});
-}
-
-void TRegistry::WriteExpandString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_EXPAND_SZ, text.substr(0, text.find('\0')) + '\0'});
-}
-
-void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-  std::string bytes;
-  for (int b = 0; b < 4; ++b) bytes += char((std::uint32_t(value) >> (8 * b)) & 0xFF);
-  WriteValue(name, {REG_DWORD, bytes});
 }

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "platform/RegistryKeyPath.h"
 
 #include <windows.h>
 
@@ -6,23 +7,6 @@
 #include "platform/Exceptions.h"
 
 namespace {
-
-// Joins the parts of a path, dropping empty ones, so "\A\\B\" is "A\B".
-std::string normalisePath(const std::string& path) {
-  std::string result, part;
-  auto flush = [&] {
-    if (part.empty()) return;
-    if (!result.empty()) result += '\\';
-    result += part;
-    part.clear();
-  };
-  for (char c : path) {
-    if (c == '\\') flush();
-    else part += c;
-  }
-  flush();
-  return result;
-}
 
 std::wstring wide(const std::string& text) {
   const std::u16string utf16 = Utf8ToUtf16(text);
@@ -62,23 +46,17 @@ bool openSystemKey(const std::wstring& name, REGSAM access, bool create, KeyHand
   return RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, access, key.Address()) == ERROR_SUCCESS;
 }
 
-std::string resolve(const std::optional<std::string>& current, const std::string& path) {
-  const bool absolute = !path.empty() && path[0] == '\\';
-  const std::string base = (absolute || !current) ? std::string() : *current;
-  return normalisePath(base + "\\" + path);
-}
-
 }  // namespace
 
 // Without a store of its own, an object works on HKEY_CURRENT_USER itself.
 std::string RegistryStorePath() { return ""; }
 
 TRegistry::TRegistry() : FStorePath(RegistryStorePath()) {}
-TRegistry::TRegistry(std::string storePath) : FStorePath(normalisePath(storePath)) {}
+TRegistry::TRegistry(std::string storePath) : FStorePath(NormaliseKeyPath(storePath)) {}
 TRegistry::~TRegistry() = default;
 
 bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
-  const std::string target = resolve(FCurrentKey, path);
+  const std::string target = ResolveKeyPath(FCurrentKey, path);
   FCurrentKey.reset();
   KeyHandle key;
   if (!openSystemKey(systemKeyName(FStorePath, target), KEY_ALL_ACCESS, canCreate, key)) return false;
@@ -86,11 +64,9 @@ bool TRegistry::OpenKey(const std::string& path, bool canCreate) {
   return true;
 }
 
-void TRegistry::CloseKey() { FCurrentKey.reset(); }
-
 bool TRegistry::KeyExists(const std::string& path) {
   KeyHandle key;
-  return openSystemKey(systemKeyName(FStorePath, resolve(FCurrentKey, path)), KEY_READ, false, key);
+  return openSystemKey(systemKeyName(FStorePath, ResolveKeyPath(FCurrentKey, path)), KEY_READ, false, key);
 }
 
 std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
@@ -125,25 +101,6 @@ std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
   }
 }
 
-bool TRegistry::ValueExists(const std::string& name) { return ReadValue(name).has_value(); }
-
-std::string TRegistry::ReadString(const std::string& name) {
-  std::optional<TRegValue> value = ReadValue(name);
-  if (!value || value->Data.empty()) return "";
-  if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  return value->Data.substr(0, value->Data.find('\0'));
-}
-
-std::int32_t TRegistry::ReadInteger(const std::string& name) {
-  std::optional<TRegValue> value = ReadValue(name);
-  if (!value || value->Type != REG_DWORD || value->Data.size() != 4)
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  std::uint32_t number = 0;
-  for (int b = 3; b >= 0; --b) number = (number << 8) | std::uint8_t(value->Data[b]);
-  return std::int32_t(number);
-}
-
 void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
   const std::string failed = "Failed to set data for '" + name + "'";
   if (!FCurrentKey) throw ERegistryException(failed);
@@ -164,18 +121,4 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
   if (RegSetValueExW(key.Get(), wide(name).c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(bytes.data()),
                      DWORD(bytes.size())) != ERROR_SUCCESS)
     throw ERegistryException(failed);
-}
-
-void TRegistry::WriteString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_SZ, text.substr(0, text.find('\0')) + '\0'});
-}
-
-void TRegistry::WriteExpandString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_EXPAND_SZ, text.substr(0, text.find('\0')) + '\0'});
-}
-
-void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-  std::string bytes;
-  for (int b = 0; b < 4; ++b) bytes += char((std::uint32_t(value) >> (8 * b)) & 0xFF);
-  WriteValue(name, {REG_DWORD, bytes});
 }
