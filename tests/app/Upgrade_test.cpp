@@ -147,7 +147,9 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_NE(boxes[0].Text.find("Cannot create file \"" + datedCopy() + "\"."), std::string::npos) << boxes[0].Text;
   EXPECT_EQ(readFile(blocked / "inside"), "kept");
-  if (!GetParam().programIsFolder) EXPECT_EQ(readFile(program), kOldProgram) << "nothing downloaded";
+  if (!GetParam().programIsFolder) {
+    EXPECT_EQ(readFile(program), kOldProgram) << "nothing downloaded";
+  }
   EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering - pågår under några minuter ..."));
   EXPECT_EQ(w.shStatus->color(), kLampNeutral);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
