@@ -303,8 +303,15 @@ std::string Utf8Text(const std::wstring& text) {
   return utf8;
 }
 
+// Only a window of this process carries one of our controls: a window found
+// under the pointer may be another program's, whose property would point into
+// that program's memory.
 TControlImpl* ImplOf(HWND window) {
-  return window ? static_cast<TControlImpl*>(GetPropW(window, kImplProperty)) : nullptr;
+  if (!window) return nullptr;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId()) return nullptr;
+  return static_cast<TControlImpl*>(GetPropW(window, kImplProperty));
 }
 
 void StartWin32Controls(HINSTANCE module) {
