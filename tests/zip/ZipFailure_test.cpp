@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/CodePages.h"
 #include "tests/zip/ZipTestSupport.h"
@@ -350,7 +351,14 @@ TEST_F(ZipFailures, SearchFailingHalfwayLeavesNoHalfRegisteredEntries) {
 
 // The failure protocol while a large entry is compressed on several threads:
 // the outcomes are those of one thread, and no worker is left running.
+// A runtime that starts a helper thread of its own with a program's first
+// thread (a sanitizer's, for one) has done so before the first count.
 size_t runningThreads() {
+  static const bool warmedUp = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)warmedUp;
   size_t count = 0;
   for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++count;
   return count;
