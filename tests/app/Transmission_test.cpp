@@ -265,7 +265,11 @@ void PrintTo(const HangingUploadCase& c, std::ostream* out) { *out << c.name; }
 class ClosingDuringAnUpload : public TransmissionTest, public ::testing::WithParamInterface<HangingUploadCase> {};
 
 TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
-  FtpTestServer server;
+  // During the transfer the server stops itself after its first megabyte, so
+  // the upload cannot end before the test looks.
+  FtpTestServer::Options options;
+  if (GetParam().duringTheTransfer) options.extraArguments = {"--freeze-uploads-after", std::to_string(1 << 20)};
+  FtpTestServer server(options);
   fs::create_directories(fs::path(server.home()) / "foretag");
   const fs::path remoteArchive = fs::path(server.home()) / "foretag" / archiveName();
   // Far more than the socket buffers hold, and not compressible.
@@ -276,10 +280,8 @@ TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
   if (!GetParam().duringTheTransfer) ::kill(server.pid(), SIGSTOP);
 
   QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
-  if (GetParam().duringTheTransfer) {
+  if (GetParam().duringTheTransfer)
     ASSERT_TRUE(waitUntil([&] { return fs::exists(remoteArchive) && fs::file_size(remoteArchive) > 0; }));
-    ::kill(server.pid(), SIGSTOP);
-  }
   waitUntil([] { return false; }, std::chrono::seconds(1));
   ASSERT_FALSE(w.btExternkopia->isEnabled()) << "still sending";
   EXPECT_GT(threadCount(), threadsBefore);
