@@ -3,6 +3,7 @@
 // is reported and left alone.
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "tests/platform/RegistryTypedReads.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -115,26 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegistryStore, ReadStringAcceptsOnlyTextTypes) {
   TRegistry reg(store.string());
-  ASSERT_TRUE(reg.OpenKey("\\K", true));
-  reg.WriteInteger("1", 7);
-  reg.WriteString("text", "abc");
-  reg.WriteExpandString("expand", "%PATH%");
-  reg.WriteValue("cut", {REG_SZ, std::string("before\0after\0", 13)});
-  reg.WriteValue("nothing", {REG_BINARY, ""});
-  reg.WriteValue("bytes", {REG_BINARY, "xy"});
-
-  EXPECT_EQ(messageOf([&] { reg.ReadString("1"); }), "Invalid data type for '1'");
-  EXPECT_EQ(messageOf([&] { reg.ReadString("bytes"); }), "Invalid data type for 'bytes'");
-  EXPECT_EQ(reg.ReadString("text"), "abc");
-  EXPECT_EQ(reg.ReadString("expand"), "%PATH%") << "returned without expansion";
-  EXPECT_EQ(reg.ReadString("cut"), "before");
-  EXPECT_EQ(reg.ReadString("nothing"), "") << "a value without data reads as empty, whatever its type";
-  EXPECT_EQ(reg.ReadString("missing"), "");
-  EXPECT_EQ(reg.ReadInteger("1"), 7);
-  EXPECT_EQ(messageOf([&] { reg.ReadInteger("text"); }), "Invalid data type for 'text'");
-
-  reg.CloseKey();
-  EXPECT_EQ(reg.ReadString("text"), "") << "no current key: nothing to read";
+  ExpectTypedReadsOfEveryStore(reg);
 }
 
 TEST_F(RegistryStore, RefusedWritesSayFailedToSetDataAndChangeNothing) {

@@ -2,6 +2,7 @@
 // a private subtree per test, read back both through TRegistry and through
 // the system's calls, with the same errors and texts as the Linux store.
 #include "platform/Registry.h"
+#include "tests/platform/RegistryTypedReads.h"
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
@@ -127,26 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SystemRegistry, ReadStringAcceptsOnlyTextTypes) {
   TRegistry reg(root);
-  ASSERT_TRUE(reg.OpenKey("\\K", true));
-  reg.WriteInteger("1", 7);
-  reg.WriteString("text", "abc");
-  reg.WriteExpandString("expand", "%PATH%");
-  reg.WriteValue("cut", {REG_SZ, std::string("before\0after\0", 13)});
-  reg.WriteValue("nothing", {REG_BINARY, ""});
-  reg.WriteValue("bytes", {REG_BINARY, "xy"});
-
-  EXPECT_EQ(messageOf([&] { reg.ReadString("1"); }), "Invalid data type for '1'");
-  EXPECT_EQ(messageOf([&] { reg.ReadString("bytes"); }), "Invalid data type for 'bytes'");
-  EXPECT_EQ(reg.ReadString("text"), "abc");
-  EXPECT_EQ(reg.ReadString("expand"), "%PATH%") << "returned without expansion";
-  EXPECT_EQ(reg.ReadString("cut"), "before");
-  EXPECT_EQ(reg.ReadString("nothing"), "") << "a value without data reads as empty, whatever its type";
-  EXPECT_EQ(reg.ReadString("missing"), "");
-  EXPECT_EQ(reg.ReadInteger("1"), 7);
-  EXPECT_EQ(messageOf([&] { reg.ReadInteger("text"); }), "Invalid data type for 'text'");
-
-  reg.CloseKey();
-  EXPECT_EQ(reg.ReadString("text"), "") << "no current key: nothing to read";
+  ExpectTypedReadsOfEveryStore(reg);
   EXPECT_EQ(messageOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'") << "no key open";
 }
 
