@@ -2,6 +2,8 @@
 
 #include "controls/QtAccess.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -32,6 +34,26 @@ void DoubleClick(const TControl* control, TPoint at) {
 
 void ClickTab(const TTabbedPages* pages, int index) {
   QTest::mouseClick(QtTabRow(pages), Qt::LeftButton, {}, QtTabRow(pages)->tabRect(index).center());
+}
+
+void PressKey(TKey key) {
+  QTest::keyClick(QApplication::focusWidget(), key == TKey::Tab ? Qt::Key_Tab : Qt::Key_Space);
+}
+
+void TypeText(const std::string& text) { QTest::keyClicks(QApplication::focusWidget(), QtText(text)); }
+
+TControl* FocusedControl() {
+  for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+    if (TControl* control = ControlOf(widget)) return control;
+  return nullptr;
+}
+
+TPixels GrabPixels(const TControl* control) {
+  const QImage image = QtWidget(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  TPixels pixels{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) pixels.Rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
+  return pixels;
 }
 
 bool SavePicture(const TControl* control, const std::string& path) {

@@ -1,6 +1,8 @@
 #include "controls/TestInput.h"
 
+#include "controls/GuiApplication.h"
 #include "controls/Win32Access.h"
+#include "controls/Win32Support.h"
 
 namespace {
 
@@ -38,6 +40,49 @@ void ClickTab(const TTabbedPages* pages, int index) {
   const LPARAM at = point(pages->tabRect(index).center());
   SendMessageW(Win32TabRow(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageW(Win32TabRow(pages), WM_LBUTTONUP, 0, at);
+}
+
+void PressKey(TKey key) {
+  HWND focus = GetFocus();
+  const WPARAM virtualKey = key == TKey::Tab ? VK_TAB : VK_SPACE;
+  const UINT scanCode = MapVirtualKeyW(UINT(virtualKey), MAPVK_VK_TO_VSC);
+  // Posted, as the keyboard's are, so that the loop's dialog handling sees them.
+  PostMessageW(focus, WM_KEYDOWN, virtualKey, LPARAM(1 | (scanCode << 16)));
+  if (key == TKey::Space) PostMessageW(focus, WM_CHAR, L' ', LPARAM(1 | (scanCode << 16)));
+  PostMessageW(focus, WM_KEYUP, virtualKey, LPARAM(1 | (scanCode << 16) | (3u << 30)));
+  RunMessageLoopFor(5);
+}
+
+void TypeText(const std::string& text) {
+  HWND focus = GetFocus();
+  for (wchar_t unit : WideText(text)) PostMessageW(focus, WM_CHAR, unit, 1);
+  RunMessageLoopFor(5);
+}
+
+TControl* FocusedControl() {
+  for (HWND window = GetFocus(); window; window = GetParent(window))
+    if (TControlImpl* impl = ImplOf(window)) return impl->Owner;
+  return nullptr;
+}
+
+TPixels GrabPixels(const TControl* control) {
+  SIZE size;
+  HBITMAP bitmap = CaptureWin32Picture(control, size);
+  if (!bitmap) return {};
+  TPixels pixels{int(size.cx), int(size.cy), std::vector<std::uint32_t>(size_t(size.cx) * size_t(size.cy))};
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = size.cx;
+  format.bmiHeader.biHeight = -size.cy;  // top row first
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels.Rgb.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  for (std::uint32_t& pixel : pixels.Rgb) pixel &= 0xFFFFFF;  // 0xXXRRGGBB as 32-bit DIBs hold them
+  return pixels;
 }
 
 bool SavePicture(const TControl* control, const std::string& path) { return SaveWin32Picture(control, path); }

@@ -14,11 +14,12 @@ HWND Win32Window(const TControl* control) { return control ? control->impl().Win
 
 HWND Win32TabRow(const TTabbedPages* pages) { return pages->impl().Inner; }
 
-bool SaveWin32Picture(const TControl* control, const std::string& path) {
+HBITMAP CaptureWin32Picture(const TControl* control, SIZE& size) {
   HWND window = Win32Window(control);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   RECT client;
   GetClientRect(window, &client);
+  size = {client.right, client.bottom};
   HDC screen = GetDC(window);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
@@ -26,15 +27,24 @@ bool SaveWin32Picture(const TControl* control, const std::string& path) {
   // What the window has drawn, children included.
   const bool copied = BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
   SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  if (copied) return bitmap;
+  DeleteObject(bitmap);
+  return nullptr;
+}
+
+bool SaveWin32Picture(const TControl* control, const std::string& path) {
+  SIZE size;
+  HBITMAP bitmap = CaptureWin32Picture(control, size);
+  if (!bitmap) return false;
   bool saved = false;
-  if (copied) {
+  {
     Gdiplus::Bitmap picture(bitmap, nullptr);
     // The PNG encoder of GDI+.
     const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
     saved = picture.Save(WideText(path).c_str(), &png, nullptr) == Gdiplus::Ok;
   }
   DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
   return saved;
 }

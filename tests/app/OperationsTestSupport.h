@@ -9,8 +9,6 @@
 #include "controls/ScreenCursor.h"
 #include "tests/support/TestFiles.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -34,31 +32,6 @@ inline std::string randomBytes(size_t size, unsigned seed) {
 }
 
 inline std::string todaysStamp() { return TodaysDateStamp(); }
-
-// The threads of this process. Runtimes that start a helper thread of their
-// own with the first thread of a program (a sanitizer's, for one) have done
-// so before the first count.
-inline int threadCount() {
-  static const bool warmedUp = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  (void)warmedUp;
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/task")) count += entry.is_directory() ? 1 : 0;
-  return count;
-}
-
-// The sockets this process holds open.
-inline int socketCount() {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    const fs::path target = fs::read_symlink(entry.path(), error);
-    if (!error && target.string().rfind("socket:", 0) == 0) ++count;
-  }
-  return count;
-}
 
 // Destroys the window as closing the program does and tells how long that
 // took. A close that hangs is ended after `rescueAfter` by `rescue` (which
@@ -91,9 +64,7 @@ class OperationsTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     previousDir = fs::current_path();
-    char pattern[] = "/tmp/orv-operations-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    workDir = pattern;
+    workDir = testfiles::TemporaryFolder::makeTemporaryFolder("orv-operations");
     fs::current_path(workDir);
   }
 

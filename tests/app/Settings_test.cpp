@@ -1,5 +1,5 @@
 // The window's settings: "Spara", the auto-start box, the database location,
-// the date stamp and the texts of the two error handlers.
+// the date stamp and the texts of the two error handlers, on either toolkit.
 #include "WindowTestSupport.h"
 
 #include "app/DateStamp.h"
@@ -7,21 +7,16 @@
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-
 #include <stdexcept>
 
 TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   TfmUppgradering& w = open();
   w.pcUppgradering->setCurrentIndex(2);
-  QTest::mouseDClick(QtWidget(w.edServerFTP), Qt::LeftButton);
+  DoubleClick(w.edServerFTP, {10, 5});
   w.edServerFTP->setText("  ftp.example.se\t");
   w.edSokvagFTP->setText(" /foretag/kvalda ");  // still locked: saved all the same
   w.edSokvagBackup->setText("/srv/säkerhet ");
-  QTest::mouseClick(QtWidget(w.btSpara), Qt::LeftButton);
+  Click(w.btSpara);
 
   EXPECT_TRUE(boxes.empty()) << "nothing is shown on success";
   EXPECT_EQ(stored(kServerFtpKey), "ftp.example.se");
@@ -41,30 +36,15 @@ TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   EXPECT_EQ(again.edSokvagBackup->text(), "/srv/säkerhet");
 }
 
-TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
-  storeText(kServerFtpKey, "old host");
-  TfmUppgradering& w = open();
-  w.edServerFTP->setText("new host");
-  // The store cannot be changed any more (its lock cannot be taken).
-  std::filesystem::remove(storePath() + ".lock");
-  std::filesystem::create_directory(storePath() + ".lock");
-  QTest::mouseClick(QtWidget(w.btSpara), Qt::LeftButton);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, "Failed to set data for '1'");
-  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
-  EXPECT_EQ(stored(kServerFtpKey), "old host");
-  EXPECT_EQ(stored(kSokvagFtpKey), "(no value)");
-}
-
 TEST_F(WindowTest, TheAutoStartFlagIsStoredOnEveryClick) {
   TfmUppgradering& w = open();
   ASSERT_TRUE(w.cbStarta->isChecked());
-  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  ClickMouse(w.cbStarta, TMouseButton::Left, {6, w.cbStarta->height() / 2});
   EXPECT_FALSE(w.cbStarta->isChecked());
   EXPECT_EQ(stored(kStartKey), "False");
-  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  ClickMouse(w.cbStarta, TMouseButton::Left, {6, w.cbStarta->height() / 2});
   EXPECT_EQ(stored(kStartKey), "True");
-  QTest::mouseClick(QtWidget(w.cbStarta), Qt::LeftButton, {}, QPoint(6, w.cbStarta->height() / 2));
+  ClickMouse(w.cbStarta, TMouseButton::Left, {6, w.cbStarta->height() / 2});
 
   // Closed without Spara: the next start finds the box unticked.
   window.reset();
@@ -228,35 +208,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
                                            FormatStampCase{"yyyy/M/d", "240517"}, FormatStampCase{"", "240517"},
                                            FormatStampCase{"ddMMyyyyMMdd", "050205"}));
 
-TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
-  EXPECT_EQ(ShortDateFormatOf("sv_SE"), "yyyy-MM-dd");
-  EXPECT_EQ(ShortDateFormatOf("C"), "yyyy-MM-dd");
-  EXPECT_EQ(DateStampOf(FormatDate({2024, 5, 17}, ShortDateFormatOf("sv"))), "240517");
-
-  const char* names[] = {"LC_ALL", "LC_TIME", "LANG"};
-  std::string saved[3];
-  bool had[3];
-  for (int i = 0; i < 3; ++i) {
-    had[i] = std::getenv(names[i]) != nullptr;
-    if (had[i]) saved[i] = std::getenv(names[i]);
-    ::unsetenv(names[i]);
-  }
-  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd") << "no locale chosen";
-  ::setenv("LANG", "C.UTF-8", 1);
-  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd");
-  ::setenv("LC_TIME", "sv_SE.UTF-8", 1);
-  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd");
-  ::setenv("LC_TIME", "de_DE.UTF-8", 1);
-  EXPECT_EQ(UserShortDateFormat(), ShortDateFormatOf("de_DE"));
-  EXPECT_NE(UserShortDateFormat(), "yyyy-MM-dd");
-  ::setenv("LC_ALL", "POSIX", 1);
-  EXPECT_EQ(UserShortDateFormat(), "yyyy-MM-dd") << "LC_ALL wins";
-  for (int i = 0; i < 3; ++i) {
-    if (had[i]) ::setenv(names[i], saved[i].c_str(), 1);
-    else ::unsetenv(names[i]);
-  }
-}
-
 struct ErrorTextCase {
   const char* message;
   const char* shown;
@@ -317,63 +268,3 @@ INSTANTIATE_TEST_SUITE_P(Texts, BoxLinesOf,
                                            BoxLinesCase{"end\r", "end\n"}, BoxLinesCase{"\r\n\r", "\n\n"},
                                            BoxLinesCase{"plain", "plain"}, BoxLinesCase{"", ""}));
 
-// "Testa" in the real message box: its first message stands on two lines.
-TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
-  TfmUppgradering& w = open();
-  w.edServerFTP->setText("127.0.0.1:1");  // refused at once: a second box follows
-  SetMessagePresenter({});
-  struct Shown {
-    QString text;
-    int labelHeight;
-    int lineSpacing;
-  };
-  std::vector<Shown> shown;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-    ASSERT_NE(label, nullptr);
-    shown.push_back({label->text(), label->sizeHint().height(), label->fontMetrics().lineSpacing()});
-    box->done(0);
-  });
-  closer.start(20);
-  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
-  closer.stop();
-
-  ASSERT_GE(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text.split('\n'),
-            QStringList({"Test av kommunikation med FTP-servern.", QString::fromUtf8("Tryck Ok och vänta några sekunder")}));
-  EXPECT_GE(shown[0].labelHeight, 2 * shown[0].lineSpacing) << "two lines tall";
-}
-
-// The real box of a question offers the buttons asked for and returns the
-// one pressed.
-class RealQuestionBox : public WindowTest, public ::testing::WithParamInterface<TMessageButton> {};
-
-TEST_P(RealQuestionBox, ReturnsTheButtonPressed) {
-  SetMessagePresenter({});
-  const TMessageButtons offered{TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore};
-  const QMessageBox::StandardButton press = GetParam() == TMessageButton::Abort   ? QMessageBox::Abort
-                                            : GetParam() == TMessageButton::Retry ? QMessageBox::Retry
-                                                                                   : QMessageBox::Ignore;
-  int buttonsShown = 0;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QTimer presser;
-  QObject::connect(&presser, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    buttonsShown = int(box->buttons().size());
-    icon = box->icon();
-    box->button(press)->click();
-  });
-  presser.start(20);
-  const TMessageButton answer = ShowMessageBox(TMessageIcon::Question, kApplicationTitle, "File locked", offered);
-  presser.stop();
-  EXPECT_EQ(answer, GetParam());
-  EXPECT_EQ(buttonsShown, 3);
-  EXPECT_EQ(icon, QMessageBox::Question);
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, RealQuestionBox,
-                         ::testing::Values(TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore));

@@ -1,71 +1,21 @@
-// "Sänd databas" against a real FTP server on a loopback port: the day's
-// backup is compressed into "Archive" and uploaded by the worker, and the
-// window reports success only for an upload the server confirmed.
-#include "OperationsTestSupport.h"
+// "Sänd databas" against a real FTP server on a loopback port, on either
+// toolkit: the day's backup is compressed into "Archive" and uploaded by the
+// worker, and the window reports success only for an upload the server
+// confirmed.
+#include "TransmissionTestSupport.h"
 
 #include "platform/Files.h"
-#include "zip/ZipArchiver.h"
-#include "tests/support/FtpTestServer.h"
+#include "tests/zip/ZipTestSupport.h"
 
-#include <csignal>
-#include <cstdio>
+#include <cerrno>
 #include <optional>
 
 namespace {
 
-const std::string kSent = "Databasen är kopierad och sänd till mottagaren";
-const std::string kNotSent = "Fel har uppstått! Databasen kunde inte sändas";
-const std::string kNotCompressed = "Fel har uppstått! Databasen kunde inte komprimeras";
+using Entries = std::map<std::string, std::string>;
 
-std::string runCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
-
-class TransmissionTest : public OperationsTest {
- protected:
-  void SetUp() override {
-    OperationsTest::SetUp();
-    backupDir = workDir / "backup";
-    fs::create_directories(backupDir / "Archive");
-  }
-
-  TfmUppgradering& openFor(int port, const std::string& directory = "/foretag") {
-    TfmUppgradering& w = open();
-    w.edServerFTP->setText("127.0.0.1:" + std::to_string(port));
-    w.edSokvagFTP->setText(directory);
-    w.edSokvagBackup->setText(backupDir.string());
-    w.pcUppgradering->setCurrentIndex(1);
-    settle();
-    return w;
-  }
-
-  // Clicks "Sänd databas" and waits for the window to leave its sending state.
-  void send(TfmUppgradering& w) {
-    QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return w.btExternkopia->isEnabled(); }));
-  }
-
-  static void expectIdleWith(TfmUppgradering& w, const std::string& text, TColorValue lamp) {
-    EXPECT_EQ(w.edKompText->text(), text);
-    EXPECT_EQ(w.shStatus->color(), lamp);
-    EXPECT_TRUE(w.btInternkopia->isEnabled());
-    EXPECT_TRUE(w.btExternkopia->isEnabled());
-    EXPECT_EQ(ScreenCursor(), kDefaultCursor);
-  }
-
-  std::string backupName() const { return "Orvella_" + todaysStamp() + ".gbk"; }
-  std::string archiveName() const { return "Orvella_" + todaysStamp() + ".zip"; }
-  fs::path localArchive() const { return backupDir / "Archive" / archiveName(); }
-
-  fs::path backupDir;
-};
+// The archive's entries as an independent reader extracts them.
+Entries contentOf(const fs::path& archive) { return ziptest::extracted(archive, archive.string() + ".read"); }
 
 TEST_F(TransmissionTest, UploadsTheArchiveAndASecondSendingReplacesIt) {
   FtpTestServer server;
@@ -78,9 +28,7 @@ TEST_F(TransmissionTest, UploadsTheArchiveAndASecondSendingReplacesIt) {
   send(w);
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   expectIdleWith(w, kSent, kLampSuccess);
-  const std::string archive = localArchive().string();
-  EXPECT_EQ(runCommand("unzip -Z1 '" + archive + "'"), backupName() + "\n");
-  EXPECT_EQ(runCommand("unzip -p '" + archive + "' '" + backupName() + "'"), firstBackup);
+  EXPECT_EQ(contentOf(localArchive()), (Entries{{backupName(), firstBackup}}));
   const std::string firstArchive = readFile(localArchive());
   EXPECT_EQ(readFile(remoteArchive), firstArchive);
 
@@ -90,7 +38,7 @@ TEST_F(TransmissionTest, UploadsTheArchiveAndASecondSendingReplacesIt) {
   w.edSokvagFTP->setText("foretag");
   send(w);
   expectIdleWith(w, kSent, kLampSuccess);
-  EXPECT_EQ(runCommand("unzip -p '" + archive + "' '" + backupName() + "'"), secondBackup);
+  EXPECT_EQ(contentOf(localArchive()), (Entries{{backupName(), secondBackup}}));
   EXPECT_EQ(readFile(remoteArchive), readFile(localArchive())) << "replaced, not appended to";
   EXPECT_NE(readFile(remoteArchive), firstArchive);
 }
@@ -115,7 +63,7 @@ TEST_P(CompressionFailureTest, IsReportedAndNothingIsUploaded) {
   writeFile(backupDir / "Orvella_000101.gbk", "another day's backup");
   TfmUppgradering& w = openFor(server.port());
 
-  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
+  Click(w.btExternkopia);
   EXPECT_TRUE(boxes.empty());
   expectIdleWith(w, kNotCompressed, kLampFailure);
   settle();
@@ -252,60 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadCase{"TransferBrokenOff", {"--break-transfers-after", "100000"}, "", "/foretag", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Closing the window while an upload hangs (the server has stopped
-// answering) ends it at once: the upload is broken off, its sockets closed
-// and its thread gone.
-struct HangingUploadCase {
-  const char* name;
-  bool duringTheTransfer;  // else before the server's greeting
-};
-
-void PrintTo(const HangingUploadCase& c, std::ostream* out) { *out << c.name; }
-
-class ClosingDuringAnUpload : public TransmissionTest, public ::testing::WithParamInterface<HangingUploadCase> {};
-
-TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
-  // During the transfer the server stops itself after its first megabyte, so
-  // the upload cannot end before the test looks.
-  FtpTestServer::Options options;
-  if (GetParam().duringTheTransfer) options.extraArguments = {"--freeze-uploads-after", std::to_string(1 << 20)};
-  FtpTestServer server(options);
-  fs::create_directories(fs::path(server.home()) / "foretag");
-  const fs::path remoteArchive = fs::path(server.home()) / "foretag" / archiveName();
-  // Far more than the socket buffers hold, and not compressible.
-  writeFile(backupDir / backupName(), randomBytes(GetParam().duringTheTransfer ? 24 << 20 : 1024, 7));
-  TfmUppgradering& w = openFor(server.port());
-  const int threadsBefore = threadCount();
-  const int socketsBefore = socketCount();
-  if (!GetParam().duringTheTransfer) ::kill(server.pid(), SIGSTOP);
-
-  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
-  if (GetParam().duringTheTransfer)
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(remoteArchive) && fs::file_size(remoteArchive) > 0; }));
-  waitUntil([] { return false; }, std::chrono::seconds(1));
-  ASSERT_FALSE(w.btExternkopia->isEnabled()) << "still sending";
-  EXPECT_GT(threadCount(), threadsBefore);
-
-  const auto took = closeWindow(window, [&] { ::kill(server.pid(), SIGCONT); });
-  ::kill(server.pid(), SIGCONT);
-  EXPECT_LT(took, std::chrono::seconds(10)) << "closing waited for the server";
-  EXPECT_EQ(threadCount(), threadsBefore) << "the worker is gone";
-  EXPECT_EQ(socketCount(), socketsBefore) << "its sockets are closed";
-  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringAnUpload,
-                         ::testing::Values(HangingUploadCase{"BeforeTheGreeting", false},
-                                           HangingUploadCase{"DuringTheTransfer", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(TransmissionTest, ABadPortIsShownAndTheWindowLeavesItsSendingState) {
   writeFile(backupDir / backupName(), "backup");
   TfmUppgradering& w = open();
   w.edServerFTP->setText("127.0.0.1:70000");
   w.edSokvagBackup->setText(backupDir.string());
 
-  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
+  Click(w.btExternkopia);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_NE(boxes[0].Text.find("70000"), std::string::npos) << boxes[0].Text;

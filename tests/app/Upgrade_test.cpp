@@ -1,37 +1,10 @@
-// "Uppgradera", "Starta" and "Testa" against a real FTP server on a loopback
-// port (given to the window as "127.0.0.1:PORT"): the program file is
-// replaced only by a complete download, the dated copy keeps the old one, a
-// failure is reported and leaves no session behind, and the product is
-// started from the new file.
-#include "OperationsTestSupport.h"
-
-#include "tests/support/FtpTestServer.h"
-
-#include <sys/stat.h>
-
-#include <optional>
+// "Uppgradera" and "Testa" against a real FTP server on a loopback port
+// (given to the window as "127.0.0.1:PORT"), on either toolkit: the program
+// file is replaced only by a complete download, the dated copy keeps the old
+// one, and a failure is reported and leaves no session behind.
+#include "UpgradeTestSupport.h"
 
 namespace {
-
-const std::string kOldProgram = "old program\n";
-const std::string kDone = "Uppgradering av Orvella är klar!";
-const std::string kFailed = "Uppgradering misslyckades. Kontrollera inställningarna!";
-
-class UpgradeTest : public OperationsTest {
- protected:
-  // Opens the window pointed at `server` and its folder "/foretag/kvalda".
-  TfmUppgradering& openFor(const FtpTestServer& server, bool autoStart = false) {
-    TfmUppgradering& w = open();
-    w.edServerFTP->setText("127.0.0.1:" + std::to_string(server.port()));
-    w.edSokvagFTP->setText("/foretag/kvalda");
-    w.cbStarta->setChecked(autoStart);
-    return w;
-  }
-  static fs::path remote(const FtpTestServer& server, const std::string& name) {
-    return fs::path(server.home()) / "foretag" / "kvalda" / name;
-  }
-  std::string datedCopy() const { return "Orvella2_" + todaysStamp() + ".exe"; }
-};
 
 TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   FtpTestServer server;
@@ -41,7 +14,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   writeFile(workDir / datedCopy(), "an earlier copy of the day");
   TfmUppgradering& w = openFor(server);
 
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
@@ -56,69 +29,11 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
 
   // The session was closed: a second upgrade (now copying the new file) works.
   w.btUppgradera->setEnabled(true);
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), newProgram);
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
 }
-
-TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
-  FtpTestServer server;
-  writeFile(remote(server, "Orvella2.exe"), "#!/bin/sh\necho new > started-by-new\n");
-  writeFile(workDir / "Orvella2.exe", "#!/bin/sh\necho old > started-by-old\n");
-  fs::permissions(workDir / "Orvella2.exe", fs::perms::owner_all);
-  TfmUppgradering& w = openFor(server, true);
-
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
-
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(waitUntil([&] { return fs::exists(workDir / "started-by-new"); }, std::chrono::seconds(10)));
-  EXPECT_FALSE(fs::exists(workDir / "started-by-old"));
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(w.pnProgramTabla->isVisibleTo(w.tsUppgradering));
-  EXPECT_EQ(fs::status(workDir / "Orvella2.exe").permissions() & fs::perms::owner_all, fs::perms::owner_all)
-      << "the new file keeps the old file's permissions";
-}
-
-// Under the usual locales the dated copy and the download are both made:
-// the copy carries the date as YYMMDD.
-class UpgradeUnderLocale : public UpgradeTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  void SetUp() override {
-    UpgradeTest::SetUp();
-    if (const char* previous = std::getenv("LC_ALL")) saved = previous;
-    ::setenv("LC_ALL", GetParam(), 1);
-  }
-  void TearDown() override {
-    if (saved) ::setenv("LC_ALL", saved->c_str(), 1);
-    else ::unsetenv("LC_ALL");
-    UpgradeTest::TearDown();
-  }
-  std::optional<std::string> saved;
-};
-
-TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
-  FtpTestServer server;
-  writeFile(remote(server, "Orvella2.exe"), "new");
-  writeFile(workDir / "Orvella2.exe", kOldProgram);
-  TfmUppgradering& w = openFor(server);
-
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
-
-  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
-  const std::string dated = "Orvella2_" + FormatDate(Today(), "yyMMdd") + ".exe";
-  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", dated}));
-  EXPECT_EQ(readFile(workDir / dated), kOldProgram);
-  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
-  EXPECT_EQ(w.edProgramText->text(), kDone);
-}
-
-INSTANTIATE_TEST_SUITE_P(Locales, UpgradeUnderLocale,
-                         ::testing::Values("sv_SE.UTF-8", "en_GB.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           return name.substr(0, 5);
-                         });
 
 // A dated copy that cannot be made stops the upgrade before the download:
 // the reason in the general error box, the program file untouched.
@@ -141,7 +56,7 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   if (!GetParam().programIsFolder) writeFile(program, kOldProgram);
   TfmUppgradering& w = openFor(server, true);
 
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -186,7 +101,7 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
 
   for (int click = 0; click < 2; ++click) {
     SCOPED_TRACE(click);
-    QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+    Click(w.btUppgradera);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
     EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "#!/bin/sh\necho old > started-by-old\n");
     EXPECT_EQ(readFile(workDir / datedCopy()), readFile(workDir / "Orvella2.exe"));
@@ -212,11 +127,11 @@ TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   FtpTestServer server;
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
   ASSERT_EQ(w.edProgramText->text(), kFailed);
 
   writeFile(remote(server, "Orvella2.exe"), "new");
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kDone);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
@@ -229,7 +144,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
 
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Title, kApplicationTitle);
@@ -243,7 +158,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
     SCOPED_TRACE(field);
     boxes.clear();
     w.edServerFTP->setText(field);
-    QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+    Click(w.btUppgradera);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
     EXPECT_NE(boxes[0].Text.find("is not a valid"), std::string::npos) << boxes[0].Text;
@@ -260,7 +175,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   w.pcUppgradering->setCurrentIndex(2);
   settle();
 
-  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
+  Click(w.btTest);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Information);
@@ -275,7 +190,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   // Without the probe on the server: the failure message and the red lamp.
   fs::remove(remote(server, "Orvella2.dsk"));
   boxes.clear();
-  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
+  Click(w.btTest);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Information);
   EXPECT_EQ(boxes[1].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
@@ -290,7 +205,7 @@ TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusal) {
   TfmUppgradering& w = openFor(server);
   w.SetStatusLamp(kLampSuccess);
 
-  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
+  Click(w.btTest);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Stop);

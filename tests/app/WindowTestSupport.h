@@ -1,17 +1,17 @@
-// What the window's tests share: a private registry store under a temporary
-// XDG_CONFIG_HOME, message boxes recorded instead of shown, and the window
-// created and shown as the program does it.
+// What the window's tests share, on either toolkit: a private registry store
+// (on Linux under a temporary XDG_CONFIG_HOME, on Windows the program's tree
+// under HKEY_CURRENT_USER of the tests' own Wine prefix, emptied before and
+// after), message boxes recorded instead of shown, and the window created and
+// shown as the program does it.
 #pragma once
 
 #include "app/Application.h"
 #include "app/Settings.h"
 #include "app/foUppgradering.h"
 #include "controls/GuiApplication.h"
-#include "controls/QtAccess.h"
+#include "controls/TestInput.h"
 #include "platform/Registry.h"
-
-#include <QApplication>
-#include <QTest>
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +37,12 @@ struct RecordedBox {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv-window-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    configDir = pattern;
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    configDir = testfiles::TemporaryFolder::makeTemporaryFolder("orv-window");
+#ifdef _WIN32
+    emptyProgramsTree();
+#else
+    ::setenv("XDG_CONFIG_HOME", configDir.string().c_str(), 1);
+#endif
     SetMessagePresenter([this](TMessageIcon icon, const std::string& title, const std::string& text,
                                const TMessageButtons& buttons) {
       boxes.push_back({icon, title, text, buttons});
@@ -56,10 +58,18 @@ class WindowTest : public ::testing::Test {
     window.reset();
     SetMessagePresenter({});
     MovePointerTo({-500, -500});
+#ifdef _WIN32
+    emptyProgramsTree();
+#endif
     std::filesystem::remove_all(configDir);
   }
 
-  std::string storePath() const { return (configDir / "orvella" / "registry.reg").string(); }
+#ifdef _WIN32
+  static void emptyProgramsTree() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Orvella"); }
+#endif
+
+  // The store the window uses, as TRegistry takes it.
+  std::string storePath() const { return RegistryStorePath(); }
 
   // Writes a value into the store before the window is created.
   void store(const std::string& key, const std::string& name, const TRegValue& value) {
@@ -86,7 +96,7 @@ class WindowTest : public ::testing::Test {
 
   // Runs the message loop for a moment, as after a user's action: it
   // handles what is queued and runs empty (idle time) before it returns.
-  static void settle() { RunMessageLoopFor(5); }
+  static void settle(int milliseconds = 5) { RunMessageLoopFor(milliseconds); }
 
   // Puts the mouse pointer on `control` (its centre, or `at` in its
   // coordinates) and lets the loop run empty.
@@ -96,7 +106,7 @@ class WindowTest : public ::testing::Test {
     settle();
   }
 
-  std::filesystem::path configDir;
+  std::filesystem::path configDir;  // a folder of the test's own
   std::vector<RecordedBox> boxes;
   // The buttons pressed in the boxes to come, in order; a box beyond them is
   // answered with its first button.

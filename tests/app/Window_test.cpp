@@ -1,17 +1,16 @@
-// The maintenance window: how it starts, the page change reset, the hints in
-// the information box, the progress panels on mouse-down, the unlocking of
-// the settings fields, and a rendering of each page for a person to look at.
+// The maintenance window on whichever toolkit the build chose (Qt offscreen
+// on Linux, the Win32 controls under Wine with a virtual display on
+// Windows): how it starts, the page change reset, the hints in the
+// information box, the progress panels on mouse-down, the unlocking of the
+// settings fields, the keyboard, and a rendering of each page for a person
+// to look at.
 #include "WindowTestSupport.h"
 
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPushButton>
-#include <QTabBar>
-
 #include <fstream>
+#include <typeinfo>
 
 namespace {
 
@@ -44,10 +43,7 @@ TEST_F(WindowTest, OpensOnTheProgramPageWithEverythingAtRest) {
   EXPECT_EQ(w.pos(), (TPoint{300, 240}));
   EXPECT_EQ(w.width(), kClientWidth);
   EXPECT_EQ(w.height(), kClientHeight);
-  QWidget* form = QtWidget(&w);
-  EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
-  EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(HasOnlyACloseButton(&w)) << "a fixed size and only the close button";
   EXPECT_TRUE(w.title().empty());
 
   // Showing the window again (coming back to it) does not reset anything.
@@ -135,18 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, NonStringSetting,
                          ::testing::Values(BadTypeCase{kStartKey, 0}, BadTypeCase{kServerFtpKey, 0},
                                            BadTypeCase{kSokvagFtpKey, 1}, BadTypeCase{kSokvagBackupKey, 2}));
 
-TEST_F(WindowTest, AMalformedStoreIsReportedAndKept) {
-  const std::string content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvella]\nnonsense\n";
-  std::filesystem::create_directories(configDir / "orvella");
-  { std::ofstream(storePath()) << content; }
-  TfmUppgradering& w = open();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].Text.find("malformed at line 4"), std::string::npos) << boxes[0].Text;
-  EXPECT_TRUE(w.isVisible());
-  std::ifstream in(storePath());
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
-}
-
 TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
   TfmUppgradering& w = open();
   auto changeEverything = [&] {
@@ -173,8 +157,7 @@ TEST_F(WindowTest, PageChangeResetsTheStateButNotOnTheSamePage) {
   EXPECT_EQ(ScreenCursor(), kHourglassCursor);
 
   // The user clicks the "Databas" tab.
-  QTest::mouseClick(QtTabRow(w.pcUppgradering), Qt::LeftButton, {},
-                    QtTabRow(w.pcUppgradering)->tabRect(1).center());
+  ClickTab(w.pcUppgradering, 1);
   settle();
   EXPECT_EQ(w.pcUppgradering->currentIndex(), 1);
   EXPECT_FALSE(w.pnProgramTabla->isVisibleTo(w.tsUppgradering));
@@ -288,23 +271,26 @@ TEST_F(WindowTest, HintsFollowThePointerIntoPanelsAndOutOfTheWindow) {
 
 TEST_F(WindowTest, MouseDownShowsTheProgressPanelBeforeTheClick) {
   TfmUppgradering& w = open();
+  // Counted instead of upgrading.
   int clicks = 0;
-  QObject::connect(static_cast<QPushButton*>(QtWidget(w.btUppgradera)), &QPushButton::clicked, [&] { ++clicks; });
+  w.btUppgradera->OnClick = [&] { ++clicks; };
 
   // Pressed on "Uppgradera", released outside: the panel covers the check
   // box and no click comes.
-  QTest::mousePress(QtWidget(w.btUppgradera), Qt::LeftButton, {}, QPoint(5, 5));
+  PressMouse(w.btUppgradera, TMouseButton::Left, {5, 5});
   EXPECT_TRUE(w.pnProgramTabla->isVisible());
   EXPECT_EQ(w.tsUppgradering->childAt(w.cbStarta->geometry().center()), w.pnProgramTabla);
-  QTest::mouseRelease(QtWidget(w.btUppgradera), Qt::LeftButton, {}, QPoint(-40, 60));
+  ReleaseMouse(w.btUppgradera, TMouseButton::Left, {-40, 60});
+  settle();
   EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(boxes.empty());
 
   // Any mouse button counts on the database buttons.
   w.pcUppgradering->setCurrentIndex(1);
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::RightButton);
+  ClickMouse(w.btInternkopia, TMouseButton::Right, {5, 5});
   EXPECT_TRUE(w.pnDatabasTabla->isVisible());
   EXPECT_FALSE(w.pnKompTabla->isVisible());
-  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::MiddleButton);
+  ClickMouse(w.btExternkopia, TMouseButton::Middle, {5, 5});
   EXPECT_FALSE(w.pnDatabasTabla->isVisible());
   EXPECT_TRUE(w.pnKompTabla->isVisible());
   EXPECT_EQ(w.pnKompTabla->geometry(), (TRect{4, 46, 350, 25})) << "at the backup panel's place";
@@ -312,7 +298,7 @@ TEST_F(WindowTest, MouseDownShowsTheProgressPanelBeforeTheClick) {
   // The keyboard clicks without the mouse-down.
   w.pcUppgradering->setCurrentIndex(0);
   w.btUppgradera->setFocus();
-  QTest::keyClick(QtWidget(w.btUppgradera), Qt::Key_Space);
+  PressKey(TKey::Space);
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(w.pnProgramTabla->isVisible());
 }
@@ -324,7 +310,7 @@ TEST_F(WindowTest, DoubleClickUnlocksASettingsFieldForTheRestOfTheRun) {
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->color(), 15527920u);
   }
-  QTest::mouseDClick(QtWidget(w.edSokvagFTP), Qt::LeftButton);
+  DoubleClick(w.edSokvagFTP, {10, 5});
   EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
   EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
   EXPECT_TRUE(w.edServerFTP->isReadOnly()) << "only the field clicked";
@@ -335,7 +321,7 @@ TEST_F(WindowTest, DoubleClickUnlocksASettingsFieldForTheRestOfTheRun) {
   EXPECT_FALSE(w.edSokvagFTP->isReadOnly());
   EXPECT_EQ(w.edSokvagFTP->color(), 16777215u);
   w.edSokvagFTP->setFocus();
-  QTest::keyClicks(QtWidget(w.edSokvagFTP), "/ny");
+  TypeText("/ny");
   EXPECT_EQ(w.edSokvagFTP->text(), "/ny");
 }
 
@@ -344,19 +330,19 @@ TEST_F(WindowTest, TabMovesThroughThePageAreaThePageTheBoxAndThePicture) {
   w.activate();
   w.pcUppgradering->focusTabRow();
   settle();
-  QWidget* tabRow = QtTabRow(w.pcUppgradering);
-  std::vector<QWidget*> visited;
+  ASSERT_EQ(FocusedControl(), w.pcUppgradering);
+  std::vector<TControl*> visited;
   for (int i = 0; i < 6; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited.push_back(QApplication::focusWidget());
+    PressKey(TKey::Tab);
+    visited.push_back(FocusedControl());
   }
-  std::vector<QWidget*> expected = {QtWidget(w.btUppgradera), QtWidget(w.cbStarta), QtWidget(w.meInfoText),
-                                    QtWidget(w.imUggla1), tabRow, QtWidget(w.btUppgradera)};
+  const std::vector<TControl*> expected = {w.btUppgradera, w.cbStarta, w.meInfoText,
+                                           w.imUggla1,     w.pcUppgradering, w.btUppgradera};
   EXPECT_EQ(visited, expected) << "the disabled Starta is passed over";
 
   w.pcUppgradering->setCurrentIndex(2);
   w.pcUppgradering->focusTabRow();
-  QTest::keyClick(tabRow, Qt::Key_Tab);
+  PressKey(TKey::Tab);
   EXPECT_TRUE(w.meInfoText->hasFocus()) << "nothing on the settings page takes the focus by Tab";
 }
 
@@ -367,29 +353,36 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   storeText(kSokvagFtpKey, "/foretag/kvalda");
   storeText(kSokvagBackupKey, "/home/orvella/.local/share/Orvella/Backup");
   TfmUppgradering& w = open();
-  const QString folder = QString(ORV_BINARY_DIR) + "/screenshots";
-  QDir().mkpath(folder);
+  const std::filesystem::path folder = std::filesystem::path(ORV_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(folder);
+  auto save = [&](const std::string& name) {
+    settle(100);  // the Win32 controls draw when the loop runs
+    const std::string file = (folder / (name + ".png")).string();
+    EXPECT_TRUE(SavePicture(&w, file)) << file;
+  };
+  MovePointerTo({0, 0});
   const char* names[] = {"program", "databas", "installning"};
   for (int page = 0; page < 3; ++page) {
     w.pcUppgradering->setCurrentIndex(page);
     if (page == 1) w.pnKompTabla->show();
     w.meInfoText->setText(page == 0 ? kProgramPageHint : kDatabasePageHint);
-    settle();
-    const QString file = folder + "/" + names[page] + ".png";
-    ASSERT_TRUE(QtWidget(&w)->grab().save(file)) << file.toStdString();
+    save(names[page]);
   }
   // A stored path wider than its field shows from its start.
-  QWidget* backupField = QtWidget(w.edSokvagBackup);
-  const QImage loaded = backupField->grab().toImage();
+  settle(100);
+  const TPixels loaded = GrabPixels(w.edSokvagBackup);
+  ASSERT_GT(loaded.Height, 0);
   w.edSokvagBackup->setText("/home/orvell");
-  EXPECT_EQ(loaded.copy(0, 0, 60, loaded.height()), backupField->grab().toImage().copy(0, 0, 60, loaded.height()));
+  settle(100);
+  const TRect start{0, 0, 60, loaded.Height};
+  EXPECT_TRUE(GrabPixels(w.edSokvagBackup).part(start) == loaded.part(start)) << "the start of the path is shown";
   w.edSokvagBackup->setText("/home/orvella/.local/share/Orvella/Backup");
-  QTest::mouseDClick(backupField, Qt::LeftButton);
-  ASSERT_TRUE(QtWidget(&w)->grab().save(folder + "/installning-unlocked.png"));
+  DoubleClick(w.edSokvagBackup, {10, 5});
+  save("installning-unlocked");
   w.pcUppgradering->setCurrentIndex(0);
   w.pnProgramTabla->show();
   w.SetStatusLamp(kLampSuccess);
-  ASSERT_TRUE(QtWidget(&w)->grab().save(folder + "/program-busy.png"));
+  save("program-busy");
 
   auto fits = [](const TControl* control, const std::string& caption, int reserved) {
     EXPECT_LE(control->textWidth(caption) + reserved, control->width()) << caption;

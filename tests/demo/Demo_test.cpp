@@ -86,7 +86,7 @@ class DemoTest : public OperationsTest {
     pointAt(pointed);
     const fs::path folder = fs::path(ORV_BINARY_DIR) / "screenshots";
     fs::create_directories(folder);
-    QtWidget(&w)->grab().save(QString::fromStdString((folder / name).string()));
+    SavePicture(&w, (folder / name).string());
   }
 
   fs::path homeDir;
@@ -109,7 +109,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   ASSERT_TRUE(w.edServerFTP->text().starts_with("127.0.0.1:"));
 
   // Program: Uppgradera.
-  QTest::mouseClick(QtWidget(w.btUppgradera), Qt::LeftButton);
+  Click(w.btUppgradera);
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering av Orvella är klar!"));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
@@ -121,7 +121,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   // Inställning: Testa.
   w.pcUppgradering->setCurrentIndex(2);
   settle();
-  QTest::mouseClick(QtWidget(w.btTest), Qt::LeftButton);
+  Click(w.btTest);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Text, "Kommunikationen med FTP-servern fungerar!");
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
@@ -132,7 +132,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   w.pcUppgradering->setCurrentIndex(1);
   settle();
   w.tiVisaTabla->setInterval(50);
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
   ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edDatabasText->text();
   EXPECT_EQ(w.edDatabasText->text(), std::string("Databasen är kopierad till: ") + w.edSokvagBackup->text());
@@ -141,7 +141,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   EXPECT_GT(fs::file_size(backupFile), 0u);
 
   // Databas: Sänd databas.
-  QTest::mouseClick(QtWidget(w.btExternkopia), Qt::LeftButton);
+  Click(w.btExternkopia);
   ASSERT_TRUE(waitUntil([&] { return w.shStatus->color() != kLampNeutral; }));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess) << w.edKompText->text();
   EXPECT_EQ(w.edKompText->text(), std::string("Databasen är kopierad och sänd till mottagaren"));

@@ -1,7 +1,9 @@
 // "Säkerhetskopiera" against a real database server (a private instance
-// started for the test run): the report comes when both the report timer has
-// ticked and the server has finished, and shows the server's verdict.
+// started for the test run; its client library is there on Linux only): the
+// report comes when both the report timer has ticked and the server has
+// finished, and shows the server's verdict.
 #include "OperationsTestSupport.h"
+#include "ProcessCountsPosix.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ class BackupTest : public OperationsTest {
 
 TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   EXPECT_FALSE(w.btInternkopia->isEnabled());
@@ -69,14 +71,14 @@ TEST_F(BackupTest, AFinishedBackupIsReportedGreenWithTheFolder) {
 // waited for.
 TEST_F(BackupTest, ClosingDuringABackupLeavesItToTheServer) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
   ASSERT_TRUE(reported(w));
   ASSERT_EQ(w.shStatus->color(), kLampSuccess);
   const auto waitedFor = fs::file_size(backupDir / backupName());
   fs::remove(backupDir / backupName());
 
   const int threadsBefore = threadCount();
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
   ASSERT_FALSE(w.btInternkopia->isEnabled()) << "the backup runs";
   const auto took = closeWindow(window, [] {});
   EXPECT_LT(took, std::chrono::seconds(10));
@@ -105,7 +107,7 @@ TEST_P(BackupFailureTest, IsReportedRed) {
   const fs::path folder = GetParam().missingFolder ? backupDir / "missing" : backupDir;
   const std::string database = GetParam().missingDatabase ? kServerDir + "/data/missing.fdb" : sampleDatabase();
   TfmUppgradering& w = openWith(database, folder);
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   ASSERT_TRUE(reported(w));
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, BackupFailureTest,
 TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
   store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
-  QTest::mouseClick(QtWidget(w.btInternkopia), Qt::LeftButton);
+  Click(w.btInternkopia);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
