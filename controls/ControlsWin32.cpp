@@ -758,6 +758,17 @@ void paintTabRow(TControlImpl& impl) {
 
 }  // namespace
 
+namespace {
+
+// Tab follows the order of sibling windows, and a page shown comes to the
+// front of its siblings: the row of tabs is put back before it, so that Tab
+// goes from the row into the page. They do not overlap.
+void keepRowFirst(TControlImpl& pages) {
+  SetWindowPos(pages.Inner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
   auto impl = makeWindow(this, parent, kControlClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
   TControlImpl* self = impl.get();
@@ -846,6 +857,7 @@ TPage* TTabbedPages::addPage(const std::string& caption) {
   impl().Captions.push_back(WideText(caption));
   if (impl().Current < 0) impl().Current = 0;  // the first page added is no change
   for (int i = 0; i < count(); ++i) FPages[size_t(i)]->setVisible(i == impl().Current);
+  keepRowFirst(impl());
   repaint(this);
   InvalidateRect(impl().Inner, nullptr, TRUE);
   return page;
@@ -860,6 +872,7 @@ void TTabbedPages::setCurrentIndex(int index) {
   FPages[size_t(index)]->setVisible(true);
   for (int i = 0; i < count(); ++i)
     if (i != index) FPages[size_t(i)]->setVisible(false);
+  keepRowFirst(impl());
   repaint(this);
   InvalidateRect(impl().Inner, nullptr, TRUE);
   if (OnChange) OnChange(index);
