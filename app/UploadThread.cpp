@@ -1,13 +1,14 @@
 #include "app/UploadThread.h"
 
 #include "app/WorkingValues.h"
+#include "platform/Files.h"
 #include "ftp/NetFTP.h"
 
 namespace {
 
 const char kFtpUser[] = "286542-gbmvtq";
 const char kFtpPassword[] = "vintra5839";
-const char kArchiveFolder[] = "Archive/";
+const std::string kArchiveFolder = std::string("Archive") + kPathSeparator;
 
 }  // namespace
 

@@ -9,14 +9,13 @@
 #include "app/WorkingValues.h"
 #include "controls/ScreenCursor.h"
 #include "dbservice/DbServices.h"
+#include "platform/Files.h"
 
 
 namespace {
 
 const char kAdministratorUser[] = "user_name=SYSDBA";
 const char kAdministratorPassword[] = "password=bramblefx";
-// The backup folder is a path of this system, so its separator is "/".
-const char kPathSeparator[] = "/";
 
 }  // namespace
 
@@ -42,6 +41,7 @@ void TfmUppgradering::PrepareBackupNames() {
   DatabaseServer = location.Server;
   DatabasePath = location.Path;
   btInternkopia->setHint("Servernamn: " + DatabaseServer + "  " + "Databas: " + DatabasePath);
+  // The backup folder is a path of this system, with its separator.
   BackupDirectory = edSokvagBackup->text() + kPathSeparator;
   BackupFileName = "Orvella_" + DateStamp() + ".gbk";
 }

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/UploadThread.h"
 #include "app/WorkingValues.h"
+#include "platform/Files.h"
 #include "controls/ScreenCursor.h"
 #include "platform/Exceptions.h"
 #include "zip/ZipArchiver.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const char kArchiveFolder[] = "Archive/";
+const std::string kArchiveFolder = std::string("Archive") + kPathSeparator;
 const uint32_t kArchiveAttributes = 0x28BF;
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The separator of this platform's paths: "/" on Linux, "\" on Windows.
+extern const char kPathSeparator[];
+
 // Windows attribute bits as the archive stores them.
 constexpr uint32_t faReadOnly = 0x01;
 constexpr uint32_t faHidden = 0x02;

@@ -14,6 +14,8 @@
 #include "platform/Exceptions.h"
 #include "platform/SystemError.h"
 
+const char kPathSeparator[] = "/";
+
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }

@@ -12,6 +12,8 @@
 #include "platform/Exceptions.h"
 #include "platform/SystemError.h"
 
+const char kPathSeparator[] = "\\";
+
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }

@@ -1,0 +1,114 @@
+// "Säkerhetskopiera" against a scripted database client library, on either
+// toolkit: what the window asks of the server's service manager, that it
+// reads the service's output to its end before the report, and how each
+// failure is reported. BackupPosix_test.cpp runs it against a real server.
+#include "OperationsTestSupport.h"
+
+#include "platform/Files.h"
+#include "tests/dbservice/FakeClient.h"
+
+namespace {
+
+const std::string kDone = "Databasen är kopierad till: ";
+const std::string kFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";
+const std::string kIdle = "Kopiering - pågår under någon minut ...";
+const std::string kDatabase = "C:\\Orvella\\Data\\orvella.fdb";
+
+class ScriptedBackupTest : public OperationsTest {
+ protected:
+  // The window, with the database on "dbserver" and the backup folder set.
+  TfmUppgradering& open() {
+    storeText(kCompanyKey, "");  // creates the key
+    store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, "dbserver:" + kDatabase + std::string(1, '\0')});
+    storeText(kSokvagBackupKey, backupFolder());
+    TfmUppgradering& w = OperationsTest::open();
+    // The report's interval, shortened for the tests.
+    w.tiVisaTabla->setInterval(50);
+    w.pcUppgradering->setCurrentIndex(1);
+    settle();
+    return w;
+  }
+
+  bool reported(TfmUppgradering& w) {
+    return waitUntil([&] { return w.shStatus->color() != kLampNeutral; });
+  }
+
+  static void expectIdle(TfmUppgradering& w) {
+    EXPECT_TRUE(w.btInternkopia->isEnabled());
+    EXPECT_TRUE(w.btExternkopia->isEnabled());
+    EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+    EXPECT_FALSE(w.tiVisaTabla->enabled());
+  }
+
+  std::string backupFolder() const { return (workDir / "backup").string(); }
+
+  // Bound by the window when it is created, and released with it.
+  FakeClient client;
+};
+
+TEST_F(ScriptedBackupTest, TheServersOutputIsReadToItsEndAndTheReportIsGreen) {
+  client.setOutput({"gbak:readied database " + kDatabase + " for backup", "gbak:closing file, committing, and finishing"});
+  TfmUppgradering& w = open();
+  Click(w.btInternkopia);
+
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  ASSERT_TRUE(reported(w));
+  EXPECT_EQ(w.shStatus->color(), kLampSuccess);
+  EXPECT_EQ(w.edDatabasText->text(), kDone + backupFolder());
+  expectIdle(w);
+  EXPECT_EQ(client.recorded("service_name"), "dbserver:service_mgr");
+  // The request names the database and the day's file in the backup folder,
+  // joined with this system's separator.
+  const std::string action = client.recorded("action");
+  EXPECT_NE(action.find(kDatabase), std::string::npos) << showBytes(action);
+  const std::string file = backupFolder() + kPathSeparator + "Orvella_" + todaysStamp() + ".gbk";
+  EXPECT_NE(action.find(file), std::string::npos) << showBytes(action);
+  EXPECT_GE(client.calls("query_at_end"), 1) << "read to the end of the output";
+  EXPECT_EQ(client.recorded("detach_handle"), "77") << "the service is detached";
+  EXPECT_EQ(w.btInternkopia->hint(), "Servernamn: dbserver  Databas: " + kDatabase);
+}
+
+// The server accepts a request and then reports a failure, or refuses it at
+// the start: the report is red, and no box is shown.
+struct ScriptedFailure {
+  const char* name;
+  const char* call;
+};
+
+void PrintTo(const ScriptedFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class ScriptedBackupFailure : public ScriptedBackupTest, public ::testing::WithParamInterface<ScriptedFailure> {};
+
+TEST_P(ScriptedBackupFailure, IsReportedRed) {
+  client.setOutput({"gbak:readied database for backup"});
+  client.fail(GetParam().call, 335544344, -902, {"I/O error during \"open\" operation"});
+  TfmUppgradering& w = open();
+  Click(w.btInternkopia);
+
+  ASSERT_TRUE(reported(w));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(w.edDatabasText->text(), kFailed);
+  expectIdle(w);
+  EXPECT_EQ(client.recorded("detach_handle"), "77") << "the service is detached";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ScriptedBackupFailure,
+                         ::testing::Values(ScriptedFailure{"OutputEndsInAnError", "query"},
+                                           ScriptedFailure{"StartRefused", "start"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedBackupTest, ARefusedConnectionGoesToTheGeneralErrorHandler) {
+  client.fail("attach", 335544721, -902, {"Unable to complete network request to host \"dbserver\"."});
+  TfmUppgradering& w = open();
+  Click(w.btInternkopia);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_NE(boxes[0].Text.find("Unable to complete network request"), std::string::npos) << boxes[0].Text;
+  expectIdle(w);
+  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(w.edDatabasText->text(), kIdle);
+}
+
+}  // namespace
