@@ -346,12 +346,19 @@ TEST_F(WindowTest, TabMovesThroughThePageAreaThePageTheBoxAndThePicture) {
   EXPECT_TRUE(w.meInfoText->hasFocus()) << "nothing on the settings page takes the focus by Tab";
 }
 
+// A backup folder as its users would have it, wider than its field.
+#ifdef _WIN32
+const char kLongBackupPath[] = "C:\\Program Files (x86)\\Orvella\\Backup\\Säkerhetskopior";
+#else
+const char kLongBackupPath[] = "/home/orvella/.local/share/Orvella/Backup";
+#endif
+
 // Renders each page into the build folder for a person to look at, and
 // checks that every text fits its control.
 TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   storeText(kServerFtpKey, "ftp.kvalda.se");
   storeText(kSokvagFtpKey, "/foretag/kvalda");
-  storeText(kSokvagBackupKey, "/home/orvella/.local/share/Orvella/Backup");
+  storeText(kSokvagBackupKey, kLongBackupPath);
   TfmUppgradering& w = open();
   const std::filesystem::path folder = std::filesystem::path(ORV_BINARY_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
@@ -372,11 +379,11 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   settle(100);
   const TPixels loaded = GrabPixels(w.edSokvagBackup);
   ASSERT_GT(loaded.Height, 0);
-  w.edSokvagBackup->setText("/home/orvell");
+  w.edSokvagBackup->setText(std::string(kLongBackupPath).substr(0, 16));
   settle(100);
   const TRect start{0, 0, 60, loaded.Height};
   EXPECT_TRUE(GrabPixels(w.edSokvagBackup).part(start) == loaded.part(start)) << "the start of the path is shown";
-  w.edSokvagBackup->setText("/home/orvella/.local/share/Orvella/Backup");
+  w.edSokvagBackup->setText(kLongBackupPath);
   DoubleClick(w.edSokvagBackup, {10, 5});
   save("installning-unlocked");
   w.pcUppgradering->setCurrentIndex(0);
