@@ -24,7 +24,7 @@ void DoubleClick(const TControl* control, TPoint at);
 // A left click on tab `index` of `pages`.
 void ClickTab(const TTabbedPages* pages, int index);
 // The keys a test presses.
-enum class TKey { Space, Tab };
+enum class TKey { Space, Return, Tab };
 // A key goes down and up where the keyboard focus is, and the message loop
 // handles it (Tab moves the focus as in any dialog).
 void PressKey(TKey key);
@@ -34,12 +34,13 @@ void TypeText(const std::string& text);
 // pages); null when no control of this program has it.
 TControl* FocusedControl();
 
-// A control as it is drawn: its pixels row by row, each 0xRRGGBB.
+// A control as it is drawn: its pixels row by row, each a colour value.
 struct TPixels {
   int Width = 0;
   int Height = 0;
-  std::vector<std::uint32_t> Rgb;
+  std::vector<TColorValue> Rgb;
   friend bool operator==(const TPixels&, const TPixels&) = default;
+  TColorValue at(int x, int y) const { return Rgb.at(size_t(y * Width + x)); }
   // The pixels inside `area`, which lies within these.
   TPixels part(const TRect& area) const {
     TPixels result{area.Width, area.Height, {}};

@@ -37,10 +37,14 @@ void ClickTab(const TTabbedPages* pages, int index) {
 }
 
 void PressKey(TKey key) {
-  QTest::keyClick(QApplication::focusWidget(), key == TKey::Tab ? Qt::Key_Tab : Qt::Key_Space);
+  const Qt::Key qtKey = key == TKey::Tab ? Qt::Key_Tab : key == TKey::Return ? Qt::Key_Return : Qt::Key_Space;
+  // Without a focus (no active window) a key goes nowhere, as on a screen.
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, qtKey);
 }
 
-void TypeText(const std::string& text) { QTest::keyClicks(QApplication::focusWidget(), QtText(text)); }
+void TypeText(const std::string& text) {
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, QtText(text));
+}
 
 TControl* FocusedControl() {
   for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
@@ -52,7 +56,10 @@ TPixels GrabPixels(const TControl* control) {
   const QImage image = QtWidget(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
   TPixels pixels{image.width(), image.height(), {}};
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) pixels.Rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      pixels.Rgb.push_back(TColorValue(qRed(pixel)) | TColorValue(qGreen(pixel)) << 8 | TColorValue(qBlue(pixel)) << 16);
+    }
   return pixels;
 }
 

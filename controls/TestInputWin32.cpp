@@ -12,15 +12,20 @@ UINT downMessage(TMouseButton button) {
 
 LPARAM point(TPoint at) { return MAKELPARAM(at.X, at.Y); }
 
+// The system gives a disabled window no mouse input; neither does a test.
+void sendMouse(HWND window, UINT message, WPARAM keys, TPoint at) {
+  if (IsWindowEnabled(window)) SendMessageW(window, message, keys, point(at));
+}
+
 }  // namespace
 
 void PressMouse(const TControl* control, TMouseButton button, TPoint at) {
   const WPARAM keys = button == TMouseButton::Right ? MK_RBUTTON : button == TMouseButton::Middle ? MK_MBUTTON : MK_LBUTTON;
-  SendMessageW(Win32Window(control), downMessage(button), keys, point(at));
+  sendMouse(Win32Window(control), downMessage(button), keys, at);
 }
 
 void ReleaseMouse(const TControl* control, TMouseButton button, TPoint at) {
-  SendMessageW(Win32Window(control), downMessage(button) + 1, 0, point(at));  // the matching button-up
+  sendMouse(Win32Window(control), downMessage(button) + 1, 0, at);  // the matching button-up
 }
 
 void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
@@ -30,25 +35,25 @@ void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
 
 void DoubleClick(const TControl* control, TPoint at) {
   HWND window = Win32Window(control);
-  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point(at));
-  SendMessageW(window, WM_LBUTTONUP, 0, point(at));
-  SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, point(at));
-  SendMessageW(window, WM_LBUTTONUP, 0, point(at));
+  sendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  sendMouse(window, WM_LBUTTONUP, 0, at);
+  sendMouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  sendMouse(window, WM_LBUTTONUP, 0, at);
 }
 
 void ClickTab(const TTabbedPages* pages, int index) {
-  const LPARAM at = point(pages->tabRect(index).center());
-  SendMessageW(Win32TabRow(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(Win32TabRow(pages), WM_LBUTTONUP, 0, at);
+  const TPoint at = pages->tabRect(index).center();
+  sendMouse(Win32TabRow(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  sendMouse(Win32TabRow(pages), WM_LBUTTONUP, 0, at);
 }
 
 void PressKey(TKey key) {
   HWND focus = GetFocus();
-  const WPARAM virtualKey = key == TKey::Tab ? VK_TAB : VK_SPACE;
+  const WPARAM virtualKey = key == TKey::Tab ? VK_TAB : key == TKey::Return ? VK_RETURN : VK_SPACE;
   const UINT scanCode = MapVirtualKeyW(UINT(virtualKey), MAPVK_VK_TO_VSC);
   // Posted, as the keyboard's are, so that the loop's dialog handling sees them.
   PostMessageW(focus, WM_KEYDOWN, virtualKey, LPARAM(1 | (scanCode << 16)));
-  if (key == TKey::Space) PostMessageW(focus, WM_CHAR, L' ', LPARAM(1 | (scanCode << 16)));
+  if (key != TKey::Tab) PostMessageW(focus, WM_CHAR, key == TKey::Space ? L' ' : L'\r', LPARAM(1 | (scanCode << 16)));
   PostMessageW(focus, WM_KEYUP, virtualKey, LPARAM(1 | (scanCode << 16) | (3u << 30)));
   RunMessageLoopFor(5);
 }
@@ -69,7 +74,7 @@ TPixels GrabPixels(const TControl* control) {
   SIZE size;
   HBITMAP bitmap = CaptureWin32Picture(control, size);
   if (!bitmap) return {};
-  TPixels pixels{int(size.cx), int(size.cy), std::vector<std::uint32_t>(size_t(size.cx) * size_t(size.cy))};
+  TPixels pixels{int(size.cx), int(size.cy), std::vector<TColorValue>(size_t(size.cx) * size_t(size.cy))};
   BITMAPINFO format{};
   format.bmiHeader.biSize = sizeof format.bmiHeader;
   format.bmiHeader.biWidth = size.cx;
@@ -81,7 +86,8 @@ TPixels GrabPixels(const TControl* control) {
   GetDIBits(screen, bitmap, 0, UINT(size.cy), pixels.Rgb.data(), &format, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   DeleteObject(bitmap);
-  for (std::uint32_t& pixel : pixels.Rgb) pixel &= 0xFFFFFF;  // 0xXXRRGGBB as 32-bit DIBs hold them
+  // 32-bit DIBs hold 0xXXRRGGBB; a colour value has red in its low byte.
+  for (TColorValue& pixel : pixels.Rgb) pixel = RGB(GetBValue(pixel), GetGValue(pixel), GetRValue(pixel));
   return pixels;
 }
 

@@ -1,0 +1,372 @@
+// What the window relies on from its controls beyond plain toolkit
+// controls, on whichever toolkit the build chose: driven through the
+// controls' interface, with what a user's mouse and keyboard do from
+// controls/TestInput.h. ControlsQt_test.cpp and ControlsWin32_test.cpp look
+// at what only one toolkit has.
+#include "controls/Controls.h"
+#include "controls/GuiApplication.h"
+#include "controls/HintMirror.h"
+#include "controls/IntervalTimer.h"
+#include "controls/MainThread.h"
+#include "controls/ScreenCursor.h"
+#include "controls/ShortDate.h"
+#include "controls/TestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The colour `control` shows at `point`, once the loop has drawn it.
+TColorValue pixelOf(const TControl* control, TPoint point) {
+  RunMessageLoopFor(20);
+  return GrabPixels(control).at(point.X, point.Y);
+}
+
+}  // namespace
+
+TEST(Colors, AreColourValuesWithRedInTheLowByte) {
+  TForm window;
+  window.resize(40, 40);
+  auto* panel = new TPanel(&window);
+  panel->setGeometry(0, 0, 40, 40);
+  window.show();
+  for (TColorValue value : {15527920u, 5687621u, 3754455u, 11560271u}) {
+    panel->setColor(value);
+    EXPECT_EQ(pixelOf(panel, {20, 20}), value) << value;
+  }
+  EXPECT_EQ(TColorValue(15527920u) & 0xFF, 0xF0u) << "#F0EFEC";
+}
+
+TEST(TabbedPages, ChangeFollowsEveryRealChangeAndNoReselection) {
+  TForm window;
+  window.resize(362, 120);
+  auto* pages = new TTabbedPages(&window);
+  pages->setGeometry(0, 0, 362, 99);
+  std::vector<int> changes;
+  pages->OnChange = [&](int index) { changes.push_back(index); };
+  TPage* first = pages->addPage("Program");
+  pages->addPage("Databas");
+  pages->addPage("Inställning");
+  EXPECT_TRUE(changes.empty()) << "adding pages is no change";
+  window.show();
+
+  pages->setCurrentIndex(0);  // already selected
+  pages->setCurrentIndex(1);
+  pages->setCurrentIndex(1);
+  ClickTab(pages, 2);
+  ClickTab(pages, 2);
+  ClickTab(pages, 0);
+  EXPECT_EQ(changes, (std::vector<int>{1, 2, 0}));
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(pages->page(1)->isVisible());
+  EXPECT_EQ(first->geometry(), pages->displayRect());
+  EXPECT_GE(pages->displayRect().Width, 354);
+  EXPECT_GE(pages->displayRect().Height, 75);
+  EXPECT_EQ(pages->tabText(2), "Inställning");
+  EXPECT_GT(pages->tabRect(1).Left, pages->tabRect(0).Left);
+}
+
+TEST(PushButton, MouseDownComesBeforeTheClickAndNotFromTheKeyboard) {
+  TForm window;
+  window.resize(200, 60);
+  auto* button = new TPushButton(&window, "Uppgradera");
+  button->setGeometry(10, 10, 96, 21);
+  window.show();
+  std::vector<std::string> events;
+  button->OnMouseDown = [&](TMouseButton b) { events.push_back(b == TMouseButton::Left ? "down" : "down-other"); };
+  button->OnClick = [&] { events.push_back("click"); };
+
+  ClickMouse(button, TMouseButton::Left, {5, 5});
+  ClickMouse(button, TMouseButton::Right, {5, 5});
+  window.activate();
+  button->setFocus();
+  RunMessageLoopFor(20);
+  ASSERT_TRUE(button->hasFocus());
+  PressKey(TKey::Space);
+  PressKey(TKey::Return);
+  button->click();
+  RunMessageLoopFor(20);
+  button->setEnabled(false);
+  ClickMouse(button, TMouseButton::Left, {5, 5});
+  button->click();
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "down-other", "click", "click", "click"}));
+}
+
+TEST(CheckBox, OnlyTheUsersClickIsAClick) {
+  TForm window;
+  auto* box = new TCheckBox(&window, "Starta");
+  box->setGeometry(0, 0, 100, 20);
+  window.show();
+  int clicks = 0;
+  box->OnClick = [&] { ++clicks; };
+  box->setChecked(true);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(clicks, 0);
+  ClickMouse(box, TMouseButton::Left, {6, 10});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(box->isChecked());
+}
+
+TEST(TextField, DoubleClickWhileReadOnlyAndItsColour) {
+  TForm window;
+  window.resize(200, 40);
+  auto* field = new TTextField(&window);
+  field->setReadOnly(true);
+  field->setGeometry(0, 0, 186, 18);
+  window.show();
+  int doubleClicks = 0;
+  field->OnDblClick = [&] { ++doubleClicks; };
+  DoubleClick(field, {10, 5});
+  EXPECT_EQ(doubleClicks, 1);
+  EXPECT_TRUE(field->isReadOnly());
+  field->setColor(15527920);
+  EXPECT_EQ(field->color(), 15527920u);
+  EXPECT_EQ(pixelOf(field, {field->width() - 3, field->height() / 2}), 15527920u);
+}
+
+// A text wider than its field shows its first characters: the left part of
+// the field looks as it does with only the text's beginning in it.
+struct FieldTextCase {
+  const char* name;
+  bool readOnly;
+  bool focused;
+};
+
+void PrintTo(const FieldTextCase& c, std::ostream* out) { *out << c.name; }
+
+class FieldShowsTheStart : public ::testing::TestWithParam<FieldTextCase> {};
+
+TEST_P(FieldShowsTheStart, OfATextWiderThanTheField) {
+  const std::string longText = "/home/orvella/.local/share/Orvella/Backup/databaser/2024/maj";
+  TPixels pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    TForm window;
+    window.resize(200, 40);
+    auto* field = new TTextField(&window);
+    field->setGeometry(0, 0, 186, 18);
+    field->setReadOnly(GetParam().readOnly);
+    window.show();
+    if (GetParam().focused) field->setFocus();
+    field->setText(i == 0 ? longText : longText.substr(0, 16));
+    RunMessageLoopFor(20);
+    pictures[i] = GrabPixels(field);
+  }
+  const TRect start{0, 0, 60, 18};
+  EXPECT_TRUE(pictures[0].part(start) == pictures[1].part(start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldShowsTheStart,
+                         ::testing::Values(FieldTextCase{"Locked", true, false},
+                                           FieldTextCase{"Unlocked", false, false},
+                                           FieldTextCase{"UnlockedWithFocus", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MultiLineText, SetTextReplacesEveryLine) {
+  TForm window;
+  auto* text = new TMultiLineText(&window);
+  text->setText("one\ntwo\nthree");
+  EXPECT_EQ(text->lineCount(), 3);
+  EXPECT_EQ(text->text(), "one\ntwo\nthree");
+  text->setText("only");
+  EXPECT_EQ(text->text(), "only");
+  EXPECT_EQ(text->lineCount(), 1);
+  EXPECT_FALSE(text->isReadOnly());
+}
+
+TEST(CircleShape, FillsACentredCircleWithItsColour) {
+  TForm window;
+  window.resize(40, 40);
+  window.setColor(kWhite);
+  auto* lamp = new TCircleShape(&window);
+  lamp->setGeometry(0, 0, 18, 16);
+  window.show();
+  lamp->setColor(5687621);
+  EXPECT_EQ(pixelOf(lamp, {9, 8}), 5687621u);
+  lamp->setColor(3754455);
+  EXPECT_EQ(pixelOf(lamp, {9, 8}), 3754455u);
+  EXPECT_NE(pixelOf(lamp, {0, 0}), 3754455u) << "nothing drawn outside the circle";
+}
+
+TEST(Panel, AShownPanelCoversTheControlsBeneathIt) {
+  TForm page;
+  page.resize(354, 75);
+  auto* panel = new TPanel(&page);
+  panel->setGeometry(4, 46, 350, 28);
+  panel->hide();
+  auto* checkBox = new TCheckBox(&page, "Starta");  // created later, so above the panel at first
+  checkBox->setGeometry(43, 50, 248, 21);
+  page.show();
+  EXPECT_EQ(page.childAt({60, 60}), checkBox);
+  panel->show();
+  EXPECT_EQ(page.childAt({60, 60}), panel);
+  panel->hide();
+  EXPECT_EQ(page.childAt({60, 60}), checkBox);
+}
+
+TEST(IntervalTimer, EnablingAgainDoesNotRestartTheCountAndTicksComeOnTheLoop) {
+  TIntervalTimer timer;
+  timer.setInterval(30000);
+  EXPECT_FALSE(timer.enabled());
+  timer.setEnabled(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  timer.setEnabled(true);
+  EXPECT_TRUE(timer.enabled());
+  EXPECT_LE(timer.remainingTime(), 30000 - 50);
+  timer.setEnabled(false);
+  EXPECT_EQ(timer.remainingTime(), -1);
+  timer.setEnabled(true);
+  EXPECT_GT(timer.remainingTime(), 30000 - 50) << "enabling a stopped timer starts a new count";
+  timer.setEnabled(false);
+
+  int ticks = 0;
+  timer.OnTimer = [&] { ++ticks; };
+  timer.setInterval(20);
+  timer.setEnabled(true);
+  RunMessageLoopFor(200);
+  timer.setEnabled(false);
+  EXPECT_GE(ticks, 2);
+}
+
+TEST(MainThread, ACallPostedByAWorkerRunsOnTheMainThread) {
+  ASSERT_TRUE(MainLoopExists());
+  EXPECT_TRUE(OnMainThread());
+  bool ranOnMain = false, ran = false;
+  std::thread worker([&] {
+    EXPECT_FALSE(OnMainThread());
+    PostToMainThread([&] {
+      ran = true;
+      ranOnMain = OnMainThread();
+    });
+  });
+  worker.join();
+  EXPECT_FALSE(ran) << "only the message loop runs it";
+  RunMessageLoopFor(20);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(ranOnMain);
+}
+
+struct HintCase {
+  const char* label;
+  const char* own;     // the control's hint
+  const char* parent;  // its parent's hint
+  bool disabled;
+  const char* shown;
+};
+
+class Hints : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(Hints, TheNearestHintAfterTheBar) {
+  TForm window;
+  auto* parent = new TPanel(&window);
+  auto* child = new TPushButton(parent, "Starta");
+  window.setHint("Fönster");
+  parent->setHint(GetParam().parent);
+  child->setHint(GetParam().own);
+  child->setEnabled(!GetParam().disabled);
+  EXPECT_EQ(THintMirror::HintFor(child), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hints,
+    ::testing::Values(HintCase{"Own", "Startar Orvella.", "Sidan", false, "Startar Orvella."},
+                      HintCase{"Disabled", "Startar Orvella.", "Sidan", true, "Startar Orvella."},
+                      HintCase{"FromParent", "", "Sidan", false, "Sidan"},
+                      HintCase{"AfterTheBar", "Kort|Lång text", "", false, "Lång text"},
+                      HintCase{"OnlyTheFirstBar", "a|b|c", "", false, "b|c"},
+                      HintCase{"EmptyAfterBar", "Kort|", "Sidan", false, ""},
+                      HintCase{"FromTheWindow", "", "", false, "Fönster"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(HintMirror, FollowsThePointerAlsoOverDisabledControls) {
+  TForm window;
+  window.resize(200, 100);
+  window.setHint("Fönster");
+  auto* panel = new TPanel(&window);
+  panel->setGeometry(0, 0, 200, 50);
+  auto* button = new TPushButton(panel, "Starta");
+  button->setGeometry(10, 10, 80, 20);
+  button->setEnabled(false);
+  button->setHint("Startar Orvella.");
+  window.setGeometry(50, 50, 200, 100);
+  window.show();
+  EXPECT_EQ(THintMirror::HintFor(nullptr), "");
+
+  THintMirror* mirror = THintMirror::instance();
+  EXPECT_EQ(mirror, THintMirror::instance());
+  int changes = 0;
+  mirror->OnHintChange = [&] { ++changes; };
+  MovePointerTo(button->mapToScreen({5, 5}));
+  RunMessageLoopFor(50);
+  EXPECT_EQ(mirror->hint(), "Startar Orvella.") << "a disabled control gives its own hint";
+  MovePointerTo(window.mapToScreen({100, 80}));
+  RunMessageLoopFor(50);
+  EXPECT_EQ(mirror->hint(), "Fönster");
+  EXPECT_EQ(changes, 2);
+  mirror->OnHintChange = nullptr;
+  MovePointerTo({-500, -500});
+  RunMessageLoopFor(20);
+}
+
+TEST(ScreenCursor, OneBusyCursorEndedByAnyDefault) {
+  SetScreenCursor(kHourglassCursor);
+  SetScreenCursor(kHourglassCursor);
+  EXPECT_EQ(ScreenCursor(), kHourglassCursor);
+  EXPECT_TRUE(ScreenShowsHourglass());
+  SetScreenCursor(kDefaultCursor);
+  EXPECT_FALSE(ScreenShowsHourglass()) << "one default ends every busy setting";
+}
+
+TEST(ScreenCursor, AMessageShowsTheDefaultCursorAndBringsBackWhatItFound) {
+  SetScreenCursor(kHourglassCursor);
+  {
+    TMessageCursor message;
+    EXPECT_FALSE(ScreenShowsHourglass());
+  }
+  EXPECT_EQ(ScreenCursor(), kHourglassCursor);
+  EXPECT_TRUE(ScreenShowsHourglass());
+
+  {
+    TMessageCursor message;
+    SetScreenCursor(kHourglassCursor);  // changed while the message is open
+  }
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_FALSE(ScreenShowsHourglass());
+
+  {
+    TMessageCursor message;
+  }
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_FALSE(ScreenShowsHourglass());
+}
+
+struct DateCase {
+  const char* format;
+  const char* text;  // 3 January 2031
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.format; }
+
+class Dates : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(Dates, FormatsByTheLettersOfTheShortFormats) {
+  EXPECT_EQ(FormatDate({2031, 1, 3}, GetParam().format), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Dates,
+                         ::testing::Values(DateCase{"yyyy-MM-dd", "2031-01-03"}, DateCase{"yyMMdd", "310103"},
+                                           DateCase{"d/M/yy", "3/1/31"}, DateCase{"dd.MM.yyyy", "03.01.2031"}));
+
+TEST(Dates, ShortFormatsOfLocalesAndToday) {
+  EXPECT_EQ(ShortDateFormatOf("C"), "yyyy-MM-dd");
+  EXPECT_EQ(ShortDateFormatOf("sv_SE"), "yyyy-MM-dd");
+  EXPECT_FALSE(UserShortDateFormat().empty());
+  const TDate today = Today();
+  EXPECT_GE(today.Year, 2024);
+  EXPECT_GE(today.Month, 1);
+  EXPECT_LE(today.Month, 12);
+}
