@@ -23,20 +23,7 @@ class BackupTest : public OperationsTest {
   }
 
   TfmUppgradering& openWith(const std::string& databaseFile, const fs::path& folder) {
-    storeText(kCompanyKey, "");  // creates the key
-    store(kCompanyKey, kDatabaseLocationValue,
-          {REG_SZ, "localhost/" + std::to_string(port) + ":" + databaseFile + std::string(1, '\0')});
-    storeText(kSokvagBackupKey, folder.string());
-    TfmUppgradering& w = open();
-    // The report's interval, shortened for the tests.
-    w.tiVisaTabla->setInterval(50);
-    w.pcUppgradering->setCurrentIndex(1);
-    settle();
-    return w;
-  }
-
-  bool reported(TfmUppgradering& w) {
-    return waitUntil([&] { return w.shStatus->color() != kLampNeutral; });
+    return openForBackup("localhost/" + std::to_string(port) + ":" + databaseFile, folder.string());
   }
 
   std::string sampleDatabase() const { return kServerDir + "/data/sample.fdb"; }

@@ -17,21 +17,7 @@ const std::string kDatabase = "C:\\Orvella\\Data\\orvella.fdb";
 class ScriptedBackupTest : public OperationsTest {
  protected:
   // The window, with the database on "dbserver" and the backup folder set.
-  TfmUppgradering& open() {
-    storeText(kCompanyKey, "");  // creates the key
-    store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, "dbserver:" + kDatabase + std::string(1, '\0')});
-    storeText(kSokvagBackupKey, backupFolder());
-    TfmUppgradering& w = OperationsTest::open();
-    // The report's interval, shortened for the tests.
-    w.tiVisaTabla->setInterval(50);
-    w.pcUppgradering->setCurrentIndex(1);
-    settle();
-    return w;
-  }
-
-  bool reported(TfmUppgradering& w) {
-    return waitUntil([&] { return w.shStatus->color() != kLampNeutral; });
-  }
+  TfmUppgradering& open() { return openForBackup("dbserver:" + kDatabase, backupFolder()); }
 
   static void expectIdle(TfmUppgradering& w) {
     EXPECT_TRUE(w.btInternkopia->isEnabled());

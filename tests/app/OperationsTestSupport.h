@@ -84,6 +84,25 @@ class OperationsTest : public WindowTest {
     return true;
   }
 
+  // Opens the window on the database page for a backup of the database at
+  // `location` ("server:path") into `folder`, with the report's interval
+  // shortened for the tests.
+  TfmUppgradering& openForBackup(const std::string& location, const std::string& folder) {
+    storeText(kCompanyKey, "");  // creates the key
+    store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, location + std::string(1, '\0')});
+    storeText(kSokvagBackupKey, folder);
+    TfmUppgradering& w = open();
+    w.tiVisaTabla->setInterval(50);
+    w.pcUppgradering->setCurrentIndex(1);
+    settle();
+    return w;
+  }
+
+  // Waits until the lamp shows a report.
+  static bool reported(TfmUppgradering& w) {
+    return waitUntil([&] { return w.shStatus->color() != kLampNeutral; });
+  }
+
   std::vector<std::string> filesIn(const fs::path& dir) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
