@@ -1,8 +1,8 @@
 #include "app/UploadThread.h"
 
 #include "app/WorkingValues.h"
-#include "platform/Files.h"
 #include "ftp/NetFTP.h"
+#include "platform/Files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/Settings.h"
 #include "app/UploadThread.h"
 #include "app/WorkingValues.h"
-#include "platform/Files.h"
 #include "controls/ScreenCursor.h"
 #include "platform/Exceptions.h"
+#include "platform/Files.h"
 #include "zip/ZipArchiver.h"
 
 

@@ -756,10 +756,6 @@ void paintTabRow(TControlImpl& impl) {
   EndPaint(impl.Inner, &paint);
 }
 
-}  // namespace
-
-namespace {
-
 // Tab follows the order of sibling windows, and a page shown comes to the
 // front of its siblings: the row of tabs is put back before it, so that Tab
 // goes from the row into the page. They do not overlap.

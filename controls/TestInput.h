@@ -8,7 +8,6 @@
 
 #include "controls/Controls.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,7 @@ struct TPixels {
   TPixels part(const TRect& area) const {
     TPixels result{area.Width, area.Height, {}};
     for (int y = area.Top; y < area.Top + area.Height; ++y)
-      for (int x = area.Left; x < area.Left + area.Width; ++x) result.Rgb.push_back(Rgb[size_t(y * Width + x)]);
+      for (int x = area.Left; x < area.Left + area.Width; ++x) result.Rgb.push_back(at(x, y));
     return result;
   }
 };
