@@ -35,8 +35,9 @@ TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
   if (!GetParam().duringTheTransfer) ::kill(server.pid(), SIGSTOP);
 
   Click(w.btExternkopia);
-  if (GetParam().duringTheTransfer)
+  if (GetParam().duringTheTransfer) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(remoteArchive) && fs::file_size(remoteArchive) > 0; }));
+  }
   waitUntil([] { return false; }, std::chrono::seconds(1));
   ASSERT_FALSE(w.btExternkopia->isEnabled()) << "still sending";
   EXPECT_GT(threadCount(), threadsBefore);
