@@ -29,7 +29,7 @@ void TNetFTP::OpenSession(bool login) {
     OpenConnection();
     ReadReply({220});
     if (login) {
-      if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, {230});
+      if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, 230);
       SendTransferType();
       if (SendCommand("syst", {200, 215, 500}) == 500) SystemDescription = "Unknown";
       else SystemDescription = SystemTextOf(LastReplyLine());
@@ -40,9 +40,9 @@ void TNetFTP::OpenSession(bool login) {
   }
 }
 
-void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, {250}); }
+void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, 250); }
 
-void TNetFTP::SendTransferType() { SendCommand(std::string("type ") + (FTransferType == ftBinary ? "I" : "A"), {200}); }
+void TNetFTP::SendTransferType() { SendCommand(std::string("type ") + (FTransferType == ftBinary ? "I" : "A"), 200); }
 
 void TNetFTP::AbortTransfer() {
   if (IsConnected()) SendLine("ABOR");
@@ -80,14 +80,14 @@ void TNetFTP::UploadStream(TNetStream& stream, const std::string& remoteName, bo
 }
 
 void TNetFTP::RequestPassive(std::string& host, int& port) {
-  SendCommand("PASV", {227});
+  SendCommand("PASV", 227);
   const TNetPassiveAddress address = ParsePassiveReply(LastReplyLine());
   host = address.Host;
   port = address.Port;
 }
 
 std::string TNetFTP::CurrentDirectory() {
-  SendCommand("PWD", {257});
+  SendCommand("PWD", 257);
   std::string directory;
   if (!ParseDirectoryReply(LastReplyLine(), directory)) FailWithReplyText<ENetException>();
   return directory;
@@ -113,7 +113,7 @@ void TNetFTP::SendPortCommand(const TNetSocketHandle& listener) {
     if (c == '.') c = ',';
   SendCommand("PORT " + address + "," + std::to_string((listener.Port >> 8) & 0xFF) + "," +
                   std::to_string(listener.Port & 0xFF),
-              {200});
+              200);
 }
 
 void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNetStream& stream) {
