@@ -42,6 +42,13 @@ void TNetFTP::OpenSession(bool login) {
 
 void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, 250); }
 
+int64_t TNetFTP::FileSize(const std::string& remotePath) {
+  if (SendCommand("SIZE " + remotePath) != 213) return -1;
+  return ParseSizeReply(LastReplyLine());
+}
+
+void TNetFTP::Delete(const std::string& remotePath) { SendCommand("DELE " + remotePath, 250); }
+
 void TNetFTP::SendTransferType() { SendCommand(std::string("type ") + (FTransferType == ftBinary ? "I" : "A"), 200); }
 
 void TNetFTP::AbortTransfer() {

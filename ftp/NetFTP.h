@@ -84,6 +84,12 @@ class TNetFTP : public TNetTCPClient {
   // ENetException with the reply line.
   std::string CurrentDirectory();
   void SendTransferType();
+  // "SIZE " + remotePath: the file's size in bytes when the server answers
+  // 213 with a byte count, or -1 for any other answer (a server that does not
+  // know the command, or refuses it for that file). Connection failures raise.
+  int64_t FileSize(const std::string& remotePath);
+  // "DELE " + remotePath, accepting 250 only.
+  void Delete(const std::string& remotePath);
   // Sends "ABOR" without reading a reply and drops the data connection.
   virtual void AbortTransfer();
   virtual void DropDataChannel();

@@ -62,3 +62,16 @@ bool ParseDirectoryReply(const std::string& line, std::string& directory) {
 }
 
 std::string SystemTextOf(const std::string& line) { return line.size() > 3 ? line.substr(3) : std::string(); }
+
+int64_t ParseSizeReply(const std::string& line) {
+  const std::string text = TrimText(line);
+  if (text.size() < 5 || text.compare(0, 4, "213 ") != 0) return -1;
+  int64_t size = 0;
+  for (size_t i = 4; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return -1;
+    if (size > (INT64_MAX - (c - '0')) / 10) return -1;
+    size = size * 10 + (c - '0');
+  }
+  return size;
+}

@@ -1,10 +1,12 @@
 // The texts an FTP client reads out of the server's replies, as pure
 // functions: the address of a passive-mode reply (227), the directory of a
-// PWD reply (257) and the system text of a SYST reply (215).
+// PWD reply (257), the system text of a SYST reply (215) and the byte count
+// of a SIZE reply (213).
 //
 // Threading: pure functions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct TNetPassiveAddress {
@@ -30,3 +32,8 @@ bool ParseDirectoryReply(const std::string& line, std::string& directory);
 // follows the code on ("215 UNIX Type: L8" gives " UNIX Type: L8"); empty for
 // a line of three characters or fewer.
 std::string SystemTextOf(const std::string& line);
+
+// Reads the byte count of "213 12345" (the line is trimmed first): the
+// decimal digits after the code and one blank, nothing else on the line.
+// -1 when the line is no such reply or the number does not fit 63 bits.
+int64_t ParseSizeReply(const std::string& line);
