@@ -87,11 +87,17 @@ void TCallbackThread::Terminate() {
 void TCallbackThread::Stop() {
   Terminate();
   if (!FThread.joinable()) return;
+  const auto ended = [this] { return FHandOver->BodyEnded; };
   std::unique_lock<std::mutex> lock(FHandOver->Lock);
-  if (!FHandOver->Changed.wait_for(lock, kWorkerStopBound, [this] { return FHandOver->BodyEnded; })) {
-    std::fputs("Orvella2Upp: a worker did not end in time; the program ends now\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(EXIT_SUCCESS);
+  if (!FHandOver->Changed.wait_for(lock, kWorkerCleanupBound, ended)) {
+    lock.unlock();
+    BreakOffNow();
+    lock.lock();
+    if (!FHandOver->Changed.wait_for(lock, kWorkerStopBound - kWorkerCleanupBound, ended)) {
+      std::fputs("Orvella2Upp: a worker did not end in time; the program ends now\n", stderr);
+      std::fflush(stderr);
+      std::_Exit(kForcedExitStatus);
+    }
   }
   lock.unlock();
   FThread.join();

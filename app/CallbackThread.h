@@ -35,9 +35,16 @@ using TCallbackEvent = std::function<void(const std::string& text, int code)>;
 
 // How long stopping a worker waits for its body to end. A body whose call
 // cannot be broken off (a database server that says nothing) and that does
-// not end in time ends the process at once: the alternatives are waiting
-// without end or freeing what the body still uses.
+// not end in time ends the process at once, with kForcedExitStatus: the
+// alternatives are waiting without end or freeing what the body still uses.
 inline constexpr std::chrono::milliseconds kWorkerStopBound{5000};
+// Within that bound, how long the body may still clean up after BreakOff
+// (an upload tells the server that the transfer is off and removes its
+// partial file there) before BreakOffNow ends every call it waits in.
+inline constexpr std::chrono::milliseconds kWorkerCleanupBound{3500};
+// The exit status of a program ended because a worker did not end in time:
+// never 0, since the program's work did not end in order.
+inline constexpr int kForcedExitStatus = 3;
 
 class TCallbackThread {
  public:
@@ -58,8 +65,8 @@ class TCallbackThread {
   void Terminate();
   bool Terminated() const { return FTerminated.load(); }
   // Terminate, then wait up to kWorkerStopBound for the body to end and join
-  // its thread (see kWorkerStopBound for a body that does not end).
-  // Idempotent.
+  // its thread: after kWorkerCleanupBound, BreakOffNow; for a body that
+  // still does not end, see kWorkerStopBound. Idempotent.
   void Stop();
   // The body has ended (or never started).
   bool Finished() const;
@@ -72,8 +79,13 @@ class TCallbackThread {
   // the main thread and waits until it has run (or the worker is stopped).
   virtual void Report(const std::string& text, int code);
   // Called by Terminate on the owner's thread while the body may be blocked:
-  // ends that block when the body's work allows it. Does nothing by default.
+  // ends that block when the body's work allows it, leaving the body a
+  // short, bounded cleanup. Does nothing by default.
   virtual void BreakOff() {}
+  // Called by Stop on the owner's thread when the body has not ended within
+  // kWorkerCleanupBound: ends every call the body still waits in. Does
+  // nothing by default.
+  virtual void BreakOffNow() {}
 
   bool FCreateSuspended;
   TCallbackEvent FCallback;

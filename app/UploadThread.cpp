@@ -22,7 +22,22 @@ TUploadThread::~TUploadThread() {
   Stop();
 }
 
-void TUploadThread::BreakOff() { FFtp->BreakOff(); }
+void TUploadThread::BreakOff() { FFtp->BreakOffTransfer(); }
+
+void TUploadThread::BreakOffNow() { FFtp->BreakOff(); }
+
+void TUploadThread::removePartialUpload() {
+  // The server has the command's file open or written in part: a STOR that
+  // did not end in its closing reply leaves a truncated archive under the
+  // day's name, which must not stay there. A control connection that is gone
+  // or does not answer leaves nothing more to do.
+  if (!FFtp->TransferMayHaveStarted() || !FFtp->Connected()) return;
+  try {
+    FFtp->ReadTimeout = kCleanupReplyBound;
+    FFtp->Delete(FFileName);
+  } catch (...) {
+  }
+}
 
 void TUploadThread::Execute() {
   int code = kUploadFailed;
@@ -40,7 +55,14 @@ void TUploadThread::Execute() {
       if (Terminated()) UploadOk = false;
       // STOR, not APPE: a second upload on the same day must replace the
       // archive, not be glued onto its end.
-      if (UploadOk) FFtp->UploadFile(BackupDirectory + kArchiveFolder + ArchiveFileName, FFileName, false);
+      if (UploadOk) {
+        try {
+          FFtp->UploadFile(BackupDirectory + kArchiveFolder + ArchiveFileName, FFileName, false);
+        } catch (...) {
+          removePartialUpload();
+          throw;
+        }
+      }
       // Success is decided by the server's closing reply, which UploadFile
       // reads before it returns, not by the end of the data transfer: a
       // transfer that breaks off, or an archive the server refuses at its

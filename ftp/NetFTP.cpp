@@ -1,6 +1,8 @@
 // The FTP control session and its data transfers.
 #include "ftp/NetFTP.h"
 
+#include <algorithm>
+
 #include "ftp/NetException.h"
 #include "ftp/NetFTPReplies.h"
 #include "platform/Files.h"
@@ -57,7 +59,8 @@ void TNetFTP::AbortTransfer() {
 }
 
 void TNetFTP::DropDataChannel() {
-  if (DataChannel) DataChannel->DropConnection();
+  // An aborted transfer did not finish: a reset, not an end of data.
+  if (DataChannel) DataChannel->ResetConnection();
 }
 
 void TNetFTP::DownloadFile(const std::string& remotePath, const std::string& localFileName, bool mayOverwrite) {
@@ -123,10 +126,72 @@ void TNetFTP::SendPortCommand(const TNetSocketHandle& listener) {
               200);
 }
 
+// Marks the span of a transfer, in which BreakOffTransfer breaks off only
+// the data connection.
+struct TransferScope {
+  TNetFTP& client;
+  explicit TransferScope(TNetFTP& owner) : client(owner) { client.markTransfer(true); }
+  ~TransferScope() { client.markTransfer(false); }
+};
+
 void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNetStream& stream) {
-  if (Passive) transferPassive(direction, commandLine, stream);
-  else transferActive(direction, commandLine, stream);
+  FCommandSent = false;
+  FCommandRefused = false;
+  FUnderWay = false;
+  TransferScope scope(*this);
+  try {
+    if (Passive) transferPassive(direction, commandLine, stream);
+    else transferActive(direction, commandLine, stream);
+  } catch (...) {
+    // The server accepted the transfer and may hold a half-written file and
+    // a transfer it still believes in: tell it, while it answers, that the
+    // transfer is off. A command it refused needs no ABOR.
+    if (FUnderWay) abortOnControl();
+    throw;
+  }
   readClosingReply();
+}
+
+void TNetFTP::markTransfer(bool running) {
+  std::lock_guard<std::mutex> guard(FChannelLock);
+  FInTransfer = running;
+}
+
+int TNetFTP::SendCommand(const std::string& text, const std::vector<int>& accepted) {
+  if (!text.empty()) SendLine(text);
+  if (!FStrayReplies) return ReadReply(accepted);
+  // Replies of a transfer that ended badly (a 226 after its 426, the answers
+  // to ABOR) may stand before this command's own: they are passed over, a
+  // few at most, so that a server cannot keep the client reading.
+  FStrayReplies = false;
+  int code = ReadReply();
+  for (int skipped = 0; skipped < kMaxStrayReplies && isStrayReply(code); ++skipped) code = ReadReply();
+  return CheckReplyCode(code, accepted);
+}
+
+bool TNetFTP::isStrayReply(int code) { return code == 225 || code == 226 || code == 425 || code == 426; }
+
+void TNetFTP::abortOnControl() {
+  if (BrokenOff() || !IsConnected()) return;
+  const int readTimeout = ReadTimeout;
+  ReadTimeout = ReadTimeout == kWaitForever ? kAbortReplyBound : std::min(ReadTimeout, kAbortReplyBound);
+  FStrayReplies = true;
+  try {
+    SendLine("ABOR");
+    // The aborted transfer's 426 may come first; the answer to ABOR follows
+    // it. Whatever else is still on its way is passed over by the next
+    // command (FStrayReplies).
+    for (int read = 0; read < kMaxStrayReplies && ReadReply() == 426; ++read) {
+    }
+  } catch (...) {
+    // A control connection that does not answer in time cannot be trusted
+    // with another command.
+    try {
+      HangUp();
+    } catch (...) {
+    }
+  }
+  ReadTimeout = readTimeout;
 }
 
 // Leaves DataChannel unset when a transfer ends, however it ends. Declared
@@ -142,6 +207,18 @@ void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
   DataChannel = channel;
   // A break-off that came before the channel existed still reaches it.
   if (channel && FBreakingOff) channel->BreakOff();
+}
+
+void TNetFTP::BreakOffTransfer() {
+  {
+    std::lock_guard<std::mutex> guard(FChannelLock);
+    if (FInTransfer) {
+      FBreakingOff = true;
+      if (DataChannel) DataChannel->BreakOff();
+      return;
+    }
+  }
+  BreakOff();
 }
 
 void TNetFTP::BreakOff() {
@@ -161,6 +238,7 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   int port = 0;
   RequestPassive(announcedHost, port);
   SendLine(commandLine);
+  FCommandSent = true;
   auto channel = std::make_unique<TNetTCPClient>();
   DataChannelScope scope(*this, channel.get());
   channel->SocksInfo = SocksInfo;
@@ -186,7 +264,9 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
   channel->BoundPort = 0;
   channel->BeginListen();
   SendPortCommand(channel->Listener);
-  SendCommand(commandLine, {125, 150});
+  SendLine(commandLine);
+  FCommandSent = true;
+  readPreliminaryReply({125, 150});
   channel->Listen();
   moveData(*channel, direction, stream, nullptr, true);
 }
@@ -194,7 +274,8 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
 void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
-    if (preliminary) ReadReply(*preliminary);
+    if (preliminary) readPreliminaryReply(*preliminary);
+    FUnderWay = true;
     if (direction == Direction::receive) {
       channel.ReceiveStream(stream, -1, true);
     } else {
@@ -207,37 +288,30 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
       }
     }
   } catch (...) {
-    channel.HangUp();
+    // In stream mode an orderly close means "end of file": a transfer that
+    // did not finish must never end that way.
+    channel.ResetConnection();
     throw;
   }
   // For an upload, closing the data connection is the end-of-data signal.
   channel.HangUp();
 }
 
-void TNetFTP::readClosingReply() {
-  if (ReadReply({225, 226, 250, 426}) == 426) readReplyAfterAbort();
+void TNetFTP::readPreliminaryReply(const std::vector<int>& accepted) {
+  try {
+    ReadReply(accepted);
+  } catch (const ENetProtocolReplyError&) {
+    FCommandRefused = true;
+    throw;
+  }
 }
 
-void TNetFTP::readReplyAfterAbort() {
-  // Some servers follow 426 with 226; others send 426 alone when they broke a
-  // transfer off. Waiting for a 226 that never comes would hold the thread for
-  // good, so ask with NOOP: replies come in order, and a 226 still on its way
-  // arrives before the NOOP's answer.
-  // Blank lines are no reply: a 426 followed by an empty line must still ask.
-  const bool replyBuffered = HasNonBlankLine(InputBuffer.Data(), static_cast<size_t>(InputSize()));
-  if (replyBuffered || !IsConnected()) {
-    ReadReply({226});
-    return;
+void TNetFTP::readClosingReply() {
+  // A 426 is the server's word that the transfer was aborted: it fails,
+  // whatever comes after it. A 226 that some servers still send then is
+  // passed over by the next command.
+  if (ReadReply({225, 226, 250, 426}) == 426) {
+    FStrayReplies = true;
+    FailReply();
   }
-  const std::vector<std::string> abortLines = ReplyLines;
-  SendLine("NOOP");
-  if (ReadReply() == 226) {
-    ReadReply();  // the NOOP's answer
-    return;
-  }
-  // That was the NOOP's answer (whatever its code): the transfer was aborted
-  // for good, and the 426 is what the caller needs to see.
-  ReplyLines = abortLines;
-  ReplyCode = 426;
-  FailReply();
 }

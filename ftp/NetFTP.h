@@ -28,7 +28,14 @@
 // OnWorkEnd (the handlers bound to this client are called with the data
 // connection as Sender) all come before the server's closing reply is read.
 // A transfer returns normally only after that closing reply was read and
-// accepted (225, 226, 250; or 426 followed by 226); otherwise it raises. A
+// accepted (225, 226 or 250); otherwise it raises. A 426 (the server aborted
+// the transfer) fails it at once, whatever follows. A transfer that does not
+// finish on the client's side (a failure, a read timeout, a break-off) ends
+// its data connection with a reset, never an orderly close (which would mean
+// "end of file"), and then, when the server had accepted its command and the
+// control connection still answers, sends "ABOR" and reads the answers for
+// at most kAbortReplyBound. Replies of such a transfer that come late are passed over
+// by the next command. A
 // handler of OnWorkEnd may HangUp this client: the transfer then still reads
 // the closing reply when it already arrived, and raises
 // ENetConnClosedGracefully otherwise.
@@ -48,6 +55,12 @@
 #include "ftp/NetTCPClient.h"
 
 enum TNetFTPTransferType { ftBinary = 0, ftASCII = 1 };
+
+// How long the client waits for the answers to "ABOR" after a transfer that
+// did not finish, in milliseconds (less when ReadTimeout is shorter).
+constexpr int kAbortReplyBound = 1500;
+// How many replies of a transfer that ended badly the next command passes over.
+constexpr int kMaxStrayReplies = 3;
 
 class TNetFTP : public TNetTCPClient {
  public:
@@ -96,6 +109,23 @@ class TNetFTP : public TNetTCPClient {
   // Breaks off the control connection and the data connection of a running
   // transfer; the transfer raises ENetConnectionBrokenOff.
   void BreakOff() override;
+  // From any thread: during a transfer, breaks off its data connection only
+  // (reset), so that the transfer raises ENetConnectionBrokenOff while the
+  // control connection stays for what must follow (ABOR, and a caller's
+  // DELE of a partial file); a wait on the control connection then ends when
+  // the server answers or when BreakOff comes. Outside a transfer (while
+  // connecting, logging in, between commands) the same as BreakOff. Every
+  // later transfer of this client is broken off at once.
+  void BreakOffTransfer();
+  // True when the last transfer's command (RETR, STOR, APPE, STOU) went out
+  // and the server did not refuse it: the server may then hold a file of
+  // that transfer, whole or in part.
+  bool TransferMayHaveStarted() const { return FCommandSent && !FCommandRefused; }
+
+  // As TNetTCPConnection::SendCommand, but first passes over the late
+  // replies of a transfer that ended badly (225, 226, 425, 426; a few at most).
+  using TNetTCPClient::SendCommand;
+  int SendCommand(const std::string& text, const std::vector<int>& accepted) override;
 
   // Downloads remotePath ("retr ") into the local file, which is created or
   // emptied first. Raises ENetFTPFileAlreadyExists when the file exists and
@@ -138,8 +168,15 @@ class TNetFTP : public TNetTCPClient {
   // data connection up in every case.
   void moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
                 const std::vector<int>* preliminary, bool fromStart);
+  // The reply to the transfer's command; a refusal is remembered.
+  void readPreliminaryReply(const std::vector<int>& accepted);
   void readClosingReply();
-  void readReplyAfterAbort();
+  // After a transfer that did not finish: "ABOR" and its answers, bounded by
+  // kAbortReplyBound; a control connection that does not answer is closed.
+  void abortOnControl();
+  static bool isStrayReply(int code);
+  void markTransfer(bool running);
+  friend struct TransferScope;
   // Sets DataChannel under FChannelLock, so that BreakOff from another thread
   // never reaches a data connection that is being freed.
   void attachDataChannel(TNetTCPConnection* channel);
@@ -147,6 +184,12 @@ class TNetFTP : public TNetTCPClient {
 
   std::mutex FChannelLock;
   bool FBreakingOff = false;  // guarded by FChannelLock
+  bool FInTransfer = false;   // guarded by FChannelLock
+  bool FCommandSent = false;
+  bool FCommandRefused = false;
+  bool FUnderWay = false;  // the server accepted the transfer's command
+  // The control connection may hold late replies of a failed transfer.
+  bool FStrayReplies = false;
 
   TNetFTPTransferType FTransferType = ftBinary;
 };

@@ -47,6 +47,23 @@ void TNetSocketHandle::ShutSocket(bool clearLocal) {
   ClearAddresses(clearLocal);
 }
 
+void TNetSocketHandle::ResetSocket(bool clearLocal) {
+  if (!IsOpen) return;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    IsOpen = false;
+    stack().SockAbort(SocketId);
+    stack().SockClose(SocketId);
+    SocketId = kInvalidSocket;
+  }
+  ClearAddresses(clearLocal);
+}
+
+void TNetSocketHandle::Abort() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (IsOpen && SharedStack()) SharedStack()->SockAbort(SocketId);
+}
+
 void TNetSocketHandle::Interrupt() {
   std::lock_guard<std::mutex> guard(FLock);
   if (IsOpen && SharedStack()) SharedStack()->SockShutdown(SocketId, 2);

@@ -66,6 +66,13 @@ class TNetSocketHandle {
   // connect or an accept) returns at once. Nothing when the handle is closed.
   // The owner still closes the socket as usual.
   void Interrupt();
+  // Like Interrupt, but the peer is told by a reset, never by an end of data
+  // (SockAbort): for a connection whose work did not finish.
+  void Abort();
+  // Nothing when not open. Otherwise closes the socket with a reset (zero
+  // linger, no shutdown) and clears the addresses: the peer sees the
+  // connection fail, not end.
+  void ResetSocket(bool clearLocal);
 
  private:
   // Makes `socket` the handle's open socket.

@@ -101,7 +101,15 @@ class TNetStack {
                          const std::string& address, int port) = 0;
   virtual int SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) = 0;
   virtual TNetSocket SockCreate(int family, int type, int protocol) = 0;
+  // how 2 (both directions) also marks the socket as stopped for good: a
+  // connect on it, started or not yet started, fails at once with 10004.
   virtual int SockShutdown(TNetSocket socket, int how) = 0;
+  // Stops a connected or connecting socket for good from any thread, the
+  // peer being told by a reset, never by an end of data: a connect, a wait, a
+  // receive or a send on it ends at once (with a failure, or the wait seeing
+  // the socket ready), and the socket's close sends a reset (zero linger).
+  // The owner still closes the socket as usual.
+  virtual int SockAbort(TNetSocket socket) = 0;
   // "Socket Error # <code>\r\n<text>", the text from the table of Windows
   // Sockets codes, empty for a code outside it.
   virtual std::string ErrorText(int code);

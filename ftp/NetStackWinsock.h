@@ -61,6 +61,7 @@ class TNetStackWinsock : public TNetStack {
   int SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) override;
   TNetSocket SockCreate(int family, int type, int protocol) override;
   int SockShutdown(TNetSocket socket, int how) override;
+  int SockAbort(TNetSocket socket) override;
   int LastErrorCode() override;
   void PeerAddress(TNetSocket socket, std::string& address, int& port) override;
   void LocalAddress(TNetSocket socket, std::string& address, int& port) override;
@@ -70,6 +71,11 @@ class TNetStackWinsock : public TNetStack {
  private:
   int fail();  // records the platform's error as the thread's last error, returns -1
   int failWithCode(int code);
+#ifndef _WIN32
+  // Connects the non-blocking socket and waits for the outcome or the
+  // wake-up descriptor; returns 0 or a Windows Sockets code.
+  int connectAndWait(int socket, const struct sockaddr_in& record, int wakeUp);
+#endif
   void makeAddress(const std::string& address, int port, struct sockaddr_in& record);
   void readAddress(const struct sockaddr_in& record, std::string& address, int& port);
 

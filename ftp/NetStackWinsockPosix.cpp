@@ -1,14 +1,22 @@
 // The Linux binding of the socket layer: the C library's calls, looked up by
 // name. Sends never raise SIGPIPE (MSG_NOSIGNAL), waits use poll, lookups use
-// getaddrinfo, and every socket is closed on exec.
+// getaddrinfo, and every socket is closed on exec. A connect runs without
+// blocking and is waited on together with a wake-up descriptor, so that a stop
+// from another thread ends it wherever it stands.
 #include "ftp/NetStackWinsock.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "ftp/NetException.h"
 #include "ftp/NetGlobal.h"
@@ -20,6 +28,54 @@ thread_local int tLastError = 0;
 // Sets of more sockets than this are refused, as the original library's fixed
 // sets were; poll itself has no such limit.
 constexpr size_t kMaxSetSize = 64;
+
+// The code of a connect that its owner stopped (WSAEINTR).
+constexpr int kErrorInterrupted = 10004;
+
+// Sockets their owner stopped for good (SockShutdown of both directions or
+// SockAbort), and the wake-up descriptor of each connect that waits. A stop
+// that comes before the connect starts is found in the set; one that comes
+// while it waits signals its descriptor. A socket leaves the set when closed.
+std::mutex gStopLock;
+std::set<int> gStopped;
+std::map<int, int> gConnectWakeUps;
+
+void markStopped(int socket) {
+  std::lock_guard<std::mutex> guard(gStopLock);
+  gStopped.insert(socket);
+  const auto waiting = gConnectWakeUps.find(socket);
+  if (waiting != gConnectWakeUps.end()) {
+    const uint64_t one = 1;
+    // An eventfd write of 1 cannot fail short of a counter overflow.
+    (void)!::write(waiting->second, &one, sizeof one);
+  }
+}
+
+// Registers a wake-up descriptor for a connect on the socket; -1 with the
+// error code in `code` when the socket was stopped already or no descriptor
+// could be had.
+int beginConnectWait(int socket, int& code) {
+  std::lock_guard<std::mutex> guard(gStopLock);
+  if (gStopped.count(socket) != 0) {
+    code = kErrorInterrupted;
+    return -1;
+  }
+  const int wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeUp < 0) {
+    code = SocketCodeFromErrno(errno);
+    return -1;
+  }
+  gConnectWakeUps[socket] = wakeUp;
+  return wakeUp;
+}
+
+// True when the socket was stopped meanwhile.
+bool endConnectWait(int socket, int wakeUp) {
+  std::lock_guard<std::mutex> guard(gStopLock);
+  gConnectWakeUps.erase(socket);
+  ::close(wakeUp);
+  return gStopped.count(socket) != 0;
+}
 
 }  // namespace
 
@@ -84,24 +140,47 @@ int TNetStackWinsock::SockBind(TNetSocket socket, int, const std::string& addres
   return 0;
 }
 
-int TNetStackWinsock::SockClose(TNetSocket socket) { return FCalls.close(socket) == 0 ? 0 : fail(); }
+int TNetStackWinsock::SockClose(TNetSocket socket) {
+  {
+    std::lock_guard<std::mutex> guard(gStopLock);
+    gStopped.erase(socket);
+  }
+  return FCalls.close(socket) == 0 ? 0 : fail();
+}
 
 int TNetStackWinsock::SockConnect(TNetSocket socket, int, const std::string& address, int port) {
   sockaddr_in record;
   makeAddress(address, port, record);
-  if (FCalls.connect(socket, reinterpret_cast<sockaddr*>(&record), sizeof record) == 0) return 0;
-  if (errno != EINTR) return fail();
-  // A signal interrupted the wait, not the connection, which goes on in the
-  // background: wait for its outcome instead of calling it a failure.
-  pollfd entry{socket, POLLOUT, 0};
-  while (FCalls.poll(&entry, 1, -1) < 0)
-    if (errno != EINTR) return fail();
+  int code = 0;
+  const int wakeUp = beginConnectWait(socket, code);
+  if (wakeUp < 0) return failWithCode(code);
+  const int flags = FCalls.fcntl(socket, F_GETFL);
+  if (flags < 0 || FCalls.fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+    code = SocketCodeFromErrno(errno);
+  } else {
+    code = connectAndWait(socket, record, wakeUp);
+    FCalls.fcntl(socket, F_SETFL, flags);
+  }
+  // A stop that came at any point wins over whatever the connect did.
+  if (endConnectWait(socket, wakeUp)) code = kErrorInterrupted;
+  return code == 0 ? 0 : failWithCode(code);
+}
+
+int TNetStackWinsock::connectAndWait(int socket, const sockaddr_in& record, int wakeUp) {
+  if (FCalls.connect(socket, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0) return 0;
+  // A signal during the connect leaves it going on in the background, as
+  // EINPROGRESS does: both are waited for.
+  if (errno != EINPROGRESS && errno != EINTR) return SocketCodeFromErrno(errno);
+  pollfd entries[2] = {{socket, POLLOUT, 0}, {wakeUp, POLLIN, 0}};
+  for (;;) {
+    if (FCalls.poll(entries, 2, -1) >= 0) break;
+    if (errno != EINTR) return SocketCodeFromErrno(errno);
+  }
+  if (entries[1].revents != 0) return kErrorInterrupted;
   int error = 0;
   socklen_t length = sizeof error;
-  if (FCalls.getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return fail();
-  if (error == 0) return 0;
-  errno = error;
-  return fail();
+  if (FCalls.getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return SocketCodeFromErrno(errno);
+  return error == 0 ? 0 : SocketCodeFromErrno(error);
 }
 
 std::string TNetStackWinsock::HostToAddress(const std::string& host) { return HostToAddresses(host).front(); }
@@ -264,7 +343,20 @@ TNetSocket TNetStackWinsock::SockCreate(int family, int type, int protocol) {
 }
 
 int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
+  if (how == SHUT_RDWR) markStopped(socket);
   return FCalls.shutdown(socket, how) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockAbort(TNetSocket socket) {
+  markStopped(socket);
+  const linger immediate{1, 0};
+  if (FCalls.setsockopt(socket, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate) != 0) return fail();
+  // Dissolving the association resets the connection at once and wakes every
+  // wait on the socket, without the end-of-data signal a shutdown would send
+  // first (which a server takes as a complete file).
+  sockaddr none{};
+  none.sa_family = AF_UNSPEC;
+  return FCalls.connect(socket, &none, sizeof none) == 0 ? 0 : fail();
 }
 
 int TNetStackWinsock::LastErrorCode() { return tLastError; }

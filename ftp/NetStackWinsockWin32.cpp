@@ -215,6 +215,8 @@ int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
 }
 
 int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
+  // A socket stopped without a shutdown (SockAbort) would let the call wait.
+  if (isStopped(platformSocket(socket))) return failWithCode(10004);
   const int n = FCalls.recv(platformSocket(socket), static_cast<char*>(buffer), length, flags);
   return n == SOCKET_ERROR ? fail() : n;
 }
@@ -294,6 +296,7 @@ int TNetStackWinsock::SockSelect(std::vector<TNetSocket>* readList, std::vector<
 
 int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length, int flags) {
   const SOCKET s = platformSocket(socket);
+  if (isStopped(s)) return failWithCode(10004);  // stopped by its owner (SockAbort)
   const bool noWait = (flags & kSendNoWait) != 0;
   // Windows has no per-call flag for it: the socket is non-blocking for this
   // one send only.
@@ -333,6 +336,21 @@ int TNetStackWinsock::SockShutdown(TNetSocket socket, int how) {
     gStopped.insert(platformSocket(socket));
   }
   return FCalls.shutdown(platformSocket(socket), how) == 0 ? 0 : fail();
+}
+
+int TNetStackWinsock::SockAbort(TNetSocket socket) {
+  // No shutdown: it would tell the peer "end of data" first. The waits of
+  // this layer look for stopped sockets between their short steps, and the
+  // zero linger makes the owner's close a reset.
+  {
+    std::lock_guard<std::mutex> guard(gStoppedLock);
+    gStopped.insert(platformSocket(socket));
+  }
+  const linger immediate{1, 0};
+  return FCalls.setsockopt(platformSocket(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&immediate),
+                           sizeof immediate) == 0
+             ? 0
+             : fail();
 }
 
 int TNetStackWinsock::LastErrorCode() { return tLastError; }

@@ -106,6 +106,17 @@ void TNetTCPConnection::DropConnection() {
   if (FInterceptEnabled && Intercept) Intercept->Disconnect();
 }
 
+void TNetTCPConnection::ResetConnection() {
+  if (Endpoint.IsOpen) {
+    ReportStatus(stDisconnecting, Endpoint.RemoteIP);
+    Endpoint.ResetSocket(true);
+    PeerClosed = true;
+    ReportStatus(stDisconnected);
+    FireDisconnected();
+  }
+  if (FInterceptEnabled && Intercept) Intercept->Disconnect();
+}
+
 std::string TNetTCPConnection::TakeFromInput(int64_t count) {
   if (count > InputSize()) throw ENetNotEnoughDataInBuffer();
   std::string text(InputBuffer.Data(), static_cast<size_t>(count));
@@ -138,7 +149,7 @@ void TNetTCPConnection::FailReply() { throw ENetProtocolReplyError(ReplyCode, La
 
 void TNetTCPConnection::BreakOff() {
   FBrokenOff = true;
-  Endpoint.Interrupt();
+  Endpoint.Abort();
 }
 
 void TNetTCPConnection::RaiseTimeout() {
@@ -147,7 +158,7 @@ void TNetTCPConnection::RaiseTimeout() {
 
 void TNetTCPConnection::CheckBrokenOff() {
   if (!FBrokenOff) return;
-  if (Endpoint.IsOpen) DropConnection();
+  if (Endpoint.IsOpen) ResetConnection();
   throw ENetConnectionBrokenOff();
 }
 

@@ -115,6 +115,11 @@ class TNetTCPConnection : public TNetComponent {
   // closed connection.
   virtual void HangUp();
   virtual void DropConnection();
+  // Closes the connection at once with a reset instead of an end of data
+  // (status events, OnDisconnected): for a connection whose work did not
+  // finish, so that the peer never takes what it received for the whole.
+  // Harmless on a closed connection.
+  virtual void ResetConnection();
   // The first count buffered bytes as text, counted as received work.
   // Raises ENetNotEnoughDataInBuffer.
   virtual std::string TakeFromInput(int64_t count);
@@ -164,11 +169,13 @@ class TNetTCPConnection : public TNetComponent {
   // Sends a local file; returns its size. Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
-  // Breaks the connection off from any thread: shuts its socket (and, in
-  // derived classes, the sockets of a running transfer) down, so that an
-  // operation blocked in another thread ends promptly, and every operation
-  // on it raises ENetConnectionBrokenOff from then on (the owner still frees
-  // the object as usual). Idempotent; harmless on a closed connection.
+  // Breaks the connection off from any thread: stops its socket (and, in
+  // derived classes, the sockets of a running transfer), so that an
+  // operation blocked in another thread ends promptly, a connect too, also
+  // one that has not started yet, and every operation on it raises
+  // ENetConnectionBrokenOff from then on (the owner still frees the object
+  // as usual). The peer sees a reset, never an end of data. Idempotent;
+  // harmless on a closed connection.
   // REQUIRES: the object is not being destroyed while the call runs.
   virtual void BreakOff();
   bool BrokenOff() const { return FBrokenOff.load(); }

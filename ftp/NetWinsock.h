@@ -76,6 +76,7 @@ struct TNetSocketCalls {
   int (*bind)(int, const sockaddr*, socklen_t) = nullptr;
   int (*close)(int) = nullptr;
   int (*connect)(int, const sockaddr*, socklen_t) = nullptr;
+  int (*fcntl)(int, int, ...) = nullptr;
   int (*getpeername)(int, sockaddr*, socklen_t*) = nullptr;
   int (*getsockname)(int, sockaddr*, socklen_t*) = nullptr;
   int (*getsockopt)(int, int, int, void*, socklen_t*) = nullptr;

@@ -41,6 +41,7 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   all &= lookUp(module, "bind", c.bind);
   all &= lookUp(module, "close", c.close);
   all &= lookUp(module, "connect", c.connect);
+  all &= lookUp(module, "fcntl", c.fcntl);
   all &= lookUp(module, "getpeername", c.getpeername);
   all &= lookUp(module, "getsockname", c.getsockname);
   all &= lookUp(module, "getsockopt", c.getsockopt);

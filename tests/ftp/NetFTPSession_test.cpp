@@ -339,13 +339,15 @@ struct ClosingCase {
   const char* name;
   std::function<void(ScriptedFtpPeer&)> closing;  // after the data connection was closed
   int failure;                                     // 0: the transfer succeeds
-  bool sendsNoop;
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
 
 class ClosingReply : public testing::TestWithParam<ClosingCase> {};
 
+// The closing reply alone decides: a 426 is the failure of the transfer
+// whatever follows it, and the client neither asks the server anything more
+// nor waits for a later reply (the peer answers no further command).
 TEST_P(ClosingReply, DecidesTheOutcome) {
   const ClosingCase& c = GetParam();
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
@@ -381,52 +383,63 @@ TEST_P(ClosingReply, DecidesTheOutcome) {
   ftp.HangUp();
   peer.finish();
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
-  const auto& sent = peer.commands();
-  EXPECT_EQ(std::find(sent.begin(), sent.end(), "NOOP") != sent.end(), c.sendsNoop);
+  EXPECT_EQ(peer.commands(), concat(kLogin, {"PASV", "retr f", "<closed>"})) << "nothing sent after the closing reply";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ClosingReply,
     testing::Values(
-        ClosingCase{"Complete226", [](ScriptedFtpPeer& p) { p.send("226 Done.\r\n"); }, 0, false},
-        ClosingCase{"Complete250", [](ScriptedFtpPeer& p) { p.send("250 Done.\r\n"); }, 0, false},
-        ClosingCase{"AbortedThenComplete", [](ScriptedFtpPeer& p) { p.send("426 Aborted.\r\n226 Done.\r\n"); }, 0,
-                    false},
-        ClosingCase{"AbortedThenCompleteStillOnItsWay",
-                    [](ScriptedFtpPeer& p) {
-                      p.send("426 Aborted.\r\n");
-                      p.reply("NOOP", "226 Done.\r\n200 NOOP ok.\r\n");
-                    },
-                    0, true},
-        // A server that broke the transfer off sends 426 alone; waiting for a
-        // 226 would hang for good.
+        ClosingCase{"Complete226", [](ScriptedFtpPeer& p) { p.send("226 Done.\r\n"); }, 0},
+        ClosingCase{"Complete250", [](ScriptedFtpPeer& p) { p.send("250 Done.\r\n"); }, 0},
+        ClosingCase{"AbortedThenComplete", [](ScriptedFtpPeer& p) { p.send("426 Aborted.\r\n226 Done.\r\n"); }, 426},
+        // A server that broke the transfer off sends 426 alone; the transfer
+        // fails at once, not after a wait for a reply that never comes.
         ClosingCase{"AbortedAlone",
-                    [](ScriptedFtpPeer& p) {
-                      p.send("426 Connection closed; transfer aborted.\r\n");
-                      p.reply("NOOP", "200 NOOP ok.\r\n");
-                    },
-                    426, true},
-        // Blank lines after the 426 are no reply: the client must still ask.
+                    [](ScriptedFtpPeer& p) { p.send("426 Connection closed; transfer aborted.\r\n"); }, 426},
         ClosingCase{"AbortedAloneThenBlankLines",
-                    [](ScriptedFtpPeer& p) {
-                      p.send("426 Transfer aborted.\r\n\r\n \r\n");
-                      p.reply("NOOP", "200 NOOP ok.\r\n");
-                    },
-                    426, true},
+                    [](ScriptedFtpPeer& p) { p.send("426 Transfer aborted.\r\n\r\n \r\n"); }, 426},
         ClosingCase{"AbortedThenBlankLinesThenComplete",
-                    [](ScriptedFtpPeer& p) {
-                      p.send("426 Aborted.\r\n\r\n");
-                      p.reply("NOOP", "226 Done.\r\n200 NOOP ok.\r\n");
-                    },
-                    0, true},
-        ClosingCase{"AbortedAloneAndNoopUnknown",
-                    [](ScriptedFtpPeer& p) {
-                      p.send("426 Transfer aborted.\r\n");
-                      p.reply("NOOP", "502 Not implemented.\r\n");
-                    },
-                    426, true},
-        ClosingCase{"Refused", [](ScriptedFtpPeer& p) { p.send("451 Local error.\r\n"); }, 451, false}),
+                    [](ScriptedFtpPeer& p) { p.send("426 Aborted.\r\n\r\n226 Done.\r\n"); }, 426},
+        ClosingCase{"Refused", [](ScriptedFtpPeer& p) { p.send("451 Local error.\r\n"); }, 451}),
     [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
+// The 226 that follows a 426, and one still on its way when the next command
+// goes out, is passed over: the next command reads its own reply.
+class AfterAnAbortedTransfer : public testing::TestWithParam<bool> {};
+
+TEST_P(AfterAnAbortedTransfer, TheNextCommandReadsItsOwnReply) {
+  const bool completeArrivesLate = GetParam();
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
+    p.expect("STOR a.zip");
+    p.acceptData();
+    p.send("150 Go ahead.\r\n");
+    p.receiveDataUntilClosed();
+    p.send(completeArrivesLate ? "426 Aborted.\r\n" : "426 Aborted.\r\n226 Done.\r\n");
+    p.expect("SIZE a.zip");
+    p.send(completeArrivesLate ? "226 Done.\r\n213 7\r\n" : "213 7\r\n");
+    p.reply("DELE a.zip", "250 Deleted.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  TNetMemoryStream stream(std::string("archive"));
+  try {
+    ftp.UploadStream(stream, "a.zip");
+    FAIL() << "the transfer was taken as complete";
+  } catch (const ENetProtocolReplyError& e) {
+    EXPECT_EQ(e.ReplyNumber(), 426);
+  }
+  EXPECT_EQ(ftp.FileSize("a.zip"), 7);
+  EXPECT_NO_THROW(ftp.Delete("a.zip"));
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosingReply, AfterAnAbortedTransfer, testing::Bool());
 
 class HangUpInWorkEnd : public testing::TestWithParam<bool> {};
 
