@@ -2,6 +2,7 @@
 #include "tests/ftp/ScriptedFtpPeer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -29,6 +30,14 @@ int listenOnLoopback(int& port) {
 }
 
 bool readable(int socket) { return waitReadable(socket, kWaitMs); }
+
+bool connectionWasReset() {
+#ifdef _WIN32
+  return WSAGetLastError() == WSAECONNRESET;
+#else
+  return errno == ECONNRESET;
+#endif
+}
 
 void closeAndForget(int& socket) {
   if (socket >= 0) closeSocket(socket);
@@ -210,6 +219,19 @@ std::string ScriptedFtpPeer::receiveDataUntilClosed() {
     long n = receiveBytes(FData, buffer, sizeof buffer);
     if (n <= 0) return bytes;
     bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string ScriptedFtpPeer::dataEnding(const std::function<void()>& afterFirstBytes) {
+  char buffer[65536];
+  bool first = true;
+  for (;;) {
+    if (!readable(FData)) return "open";
+    const long n = receiveBytes(FData, buffer, sizeof buffer);
+    if (n == 0) return "end of data";
+    if (n < 0) return connectionWasReset() ? "reset" : "error";
+    if (first && afterFirstBytes) afterFirstBytes();
+    first = false;
   }
 }
 

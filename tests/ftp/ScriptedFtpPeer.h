@@ -51,6 +51,10 @@ class ScriptedFtpPeer {
   static int portOfPortCommand(const std::string& line);
   void sendData(const std::string& bytes);
   std::string receiveDataUntilClosed();
+  // Reads the data connection until it ends and tells how: "end of data"
+  // (the client closed it in order), "reset", or "open" when it did not end
+  // within the wait. afterFirstBytes, when given, runs once bytes arrived.
+  std::string dataEnding(const std::function<void()>& afterFirstBytes = {});
   void closeData();
   // Records the client's remaining command lines and "<closed>" once it
   // closes the control connection; false when it did not within the wait.
