@@ -155,6 +155,8 @@ void TNetFTP::transfer(Direction direction, const std::string& commandLine, TNet
 void TNetFTP::markTransfer(bool running) {
   std::lock_guard<std::mutex> guard(FChannelLock);
   FInTransfer = running;
+  // A break-off of one transfer ends with it.
+  FTransferBreakingOff = false;
 }
 
 int TNetFTP::SendCommand(const std::string& text, const std::vector<int>& accepted) {
@@ -206,14 +208,14 @@ void TNetFTP::attachDataChannel(TNetTCPConnection* channel) {
   std::lock_guard<std::mutex> guard(FChannelLock);
   DataChannel = channel;
   // A break-off that came before the channel existed still reaches it.
-  if (channel && FBreakingOff) channel->BreakOff();
+  if (channel && (FBreakingOff || FTransferBreakingOff)) channel->BreakOff();
 }
 
 void TNetFTP::BreakOffTransfer() {
   {
     std::lock_guard<std::mutex> guard(FChannelLock);
     if (FInTransfer) {
-      FBreakingOff = true;
+      FTransferBreakingOff = true;
       if (DataChannel) DataChannel->BreakOff();
       return;
     }

@@ -114,8 +114,8 @@ class TNetFTP : public TNetTCPClient {
   // control connection stays for what must follow (ABOR, and a caller's
   // DELE of a partial file); a wait on the control connection then ends when
   // the server answers or when BreakOff comes. Outside a transfer (while
-  // connecting, logging in, between commands) the same as BreakOff. Every
-  // later transfer of this client is broken off at once.
+  // connecting, logging in, between commands) the same as BreakOff. Later
+  // transfers are not affected.
   void BreakOffTransfer();
   // True when the last transfer's command (RETR, STOR, APPE, STOU) went out
   // and the server did not refuse it: the server may then hold a file of
@@ -185,6 +185,7 @@ class TNetFTP : public TNetTCPClient {
   std::mutex FChannelLock;
   bool FBreakingOff = false;  // guarded by FChannelLock
   bool FInTransfer = false;   // guarded by FChannelLock
+  bool FTransferBreakingOff = false;  // guarded by FChannelLock; the running transfer only
   bool FCommandSent = false;
   bool FCommandRefused = false;
   bool FUnderWay = false;  // the server accepted the transfer's command

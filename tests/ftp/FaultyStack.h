@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "ftp/NetStack.h"
@@ -19,6 +20,11 @@ class FaultyStack : public TNetStackWinsock {
   static inline std::atomic<int> failSendNumber{0};  // 1-based; 0 never
   static inline std::atomic<int> failSendCode{10054};
   static inline std::string failLookupFor;          // a host whose lookup fails with 11001
+  // When set, answers every lookup instead of the real binding (and may do
+  // what happens meanwhile, such as a break-off).
+  static inline std::function<std::string(const std::string&)> lookUp;
+  // The Windows Sockets code of the last connect (0 for success).
+  static inline std::atomic<int> lastConnectCode{-1};
 
   FaultyStack() { ++created; }
 
@@ -30,6 +36,14 @@ class FaultyStack : public TNetStackWinsock {
     failSendNumber = 0;
     failSendCode = 10054;
     failLookupFor.clear();
+    lookUp = nullptr;
+    lastConnectCode = -1;
+  }
+
+  int SockConnect(TNetSocket socket, int family, const std::string& address, int port) override {
+    const int result = TNetStackWinsock::SockConnect(socket, family, address, port);
+    lastConnectCode = result == 0 ? 0 : TNetStackWinsock::LastErrorCode();
+    return result;
   }
 
   int SockSend(TNetSocket socket, const void* buffer, int length, int flags) override {
@@ -45,6 +59,7 @@ class FaultyStack : public TNetStackWinsock {
   std::string HostToAddress(const std::string& host) override {
     ++hostLookups;
     if (host == failLookupFor) CheckResult(injectFailure(11001));
+    if (lookUp) return lookUp(host);
     return TNetStackWinsock::HostToAddress(host);
   }
 

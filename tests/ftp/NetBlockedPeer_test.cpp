@@ -17,6 +17,7 @@
 
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
+#include "tests/ftp/FaultyStack.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
 namespace {
@@ -228,6 +229,24 @@ TEST(BreakOffClient, EndsAConnectThatWaitsForTheServer) {
   worker.join();
   EXPECT_LT(Clock::now() - start, kHangBound);
   EXPECT_EQ(outcome, "Connection broken off.");
+  EXPECT_FALSE(client.IsConnected());
+}
+
+// A break-off that comes before the connect has started (here during the
+// name look-up) still ends it: the connect fails at once, without ever
+// waiting for the server, which would not answer.
+TEST(BreakOffClient, EndsAConnectThatHadNotStartedYet) {
+  FaultyStackScope faulty;
+  ScriptedFtpPeer::FullListener listener;
+  TNetTCPClient client;
+  client.Host = "ftp.orvella.test";
+  client.Port = listener.port();
+  FaultyStack::lookUp = [&](const std::string&) {
+    client.BreakOff();
+    return std::string("127.0.0.1");
+  };
+  EXPECT_THROW(client.OpenConnection(), ENetConnectionBrokenOff);
+  EXPECT_EQ(FaultyStack::lastConnectCode, 10004) << "the connect waited for the server";
   EXPECT_FALSE(client.IsConnected());
 }
 

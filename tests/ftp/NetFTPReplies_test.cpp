@@ -1,6 +1,8 @@
 // The reply texts the FTP client reads, as tables of lines and results.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ftp/NetFTPReplies.h"
 #include "platform/Exceptions.h"
 
@@ -83,6 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
                     DirectoryCase{"NotClosedAfterADoubledQuote", "257 \"/a\"\"", false, ""},
                     DirectoryCase{"EmptyLine", "", false, ""}),
     [](const testing::TestParamInfo<DirectoryCase>& info) { return std::string(info.param.name); });
+
+struct SizeCase {
+  const char* name;
+  std::string line;
+  int64_t size;  // -1: no byte count
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class SizeReplyText : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeReplyText, GivesTheByteCountOrMinusOne) { EXPECT_EQ(ParseSizeReply(GetParam().line), GetParam().size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SizeReplyText,
+    testing::Values(SizeCase{"Plain", "213 126353408", 126353408}, SizeCase{"Zero", "213 0", 0},
+                    SizeCase{"LeadingZeros", "213 0042", 42}, SizeCase{"TrimmedFirst", "  213 17 \r", 17},
+                    SizeCase{"Largest", "213 9223372036854775807", INT64_MAX},
+                    SizeCase{"OneMoreThanTheLargest", "213 9223372036854775808", -1},
+                    SizeCase{"ManyDigits", "213 123456789012345678901234567890", -1},
+                    SizeCase{"NoNumber", "213 ", -1}, SizeCase{"CodeAlone", "213", -1},
+                    SizeCase{"TextAfterTheNumber", "213 17 bytes", -1}, SizeCase{"TwoBlanks", "213  17", -1},
+                    SizeCase{"Negative", "213 -17", -1}, SizeCase{"Sign", "213 +17", -1},
+                    SizeCase{"Hexadecimal", "213 $11", -1}, SizeCase{"Fraction", "213 1.5", -1},
+                    SizeCase{"ContinuationLine", "213-17", -1}, SizeCase{"OtherCode", "550 17", -1},
+                    SizeCase{"Refusal", "550 No such file.", -1}, SizeCase{"EmptyLine", "", -1}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemText, IsTheTextAfterTheCodeWithItsLeadingBlank) {
   EXPECT_EQ(SystemTextOf("215 UNIX Type: L8"), " UNIX Type: L8");

@@ -12,8 +12,10 @@
 #include <sys/resource.h>
 #endif
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -234,6 +236,79 @@ TEST_F(RealServer, TwoClientsOnTwoThreadsShareTheSocketLayer) {
   EXPECT_TRUE(sameFiles(remote("down.bin"), localFile("down.bin")));
   EXPECT_TRUE(sameFiles(localFile("up.bin"), remote("up.bin")));
   EXPECT_EQ(StackUsers(), 0);
+}
+
+TEST_F(RealServer, FileSizeIsTheFilesByteCountOrMinusOne) {
+  writePattern(remote("Orvella2.exe"), 70001);
+  writeFile(remote("empty.bin"), "");
+  TNetFTP ftp;
+  openSession(ftp);
+  EXPECT_EQ(ftp.FileSize("Orvella2.exe"), 70001);
+  EXPECT_EQ(ftp.FileSize("empty.bin"), 0);
+  EXPECT_EQ(ftp.FileSize("missing.exe"), -1);
+  EXPECT_EQ(ftp.FileSize("/"), -1) << "a folder has no byte count";
+  ftp.Delete("empty.bin");
+  EXPECT_FALSE(std::filesystem::exists(remote("empty.bin")));
+  EXPECT_THROW(ftp.Delete("empty.bin"), ENetProtocolReplyError);
+  ftp.HangUp();
+}
+
+// A local file that, once a mebibyte of it has gone out, lets another thread
+// break the upload off and goes on only when that has happened.
+class PausingStream : public TNetStream {
+ public:
+  explicit PausingStream(int64_t size) : FSize(size) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    if (FPosition >= (1 << 20) && !FPaused) {
+      FPaused = true;
+      FReached.set_value();
+      FResume.get_future().wait();
+    }
+    std::memset(buffer, 'b', static_cast<size_t>(count));
+    FPosition += count;
+    return count;
+  }
+  void Write(const void*, int64_t) override {}
+  int64_t Position() const override { return FPosition; }
+  void SetPosition(int64_t position) override { FPosition = position; }
+  int64_t Size() const override { return FSize; }
+  void SetSize(int64_t size) override { FSize = size; }
+
+  std::future<void> reached() { return FReached.get_future(); }
+  void resume() { FResume.set_value(); }
+
+ private:
+  int64_t FSize;
+  int64_t FPosition = 0;
+  bool FPaused = false;
+  std::promise<void> FReached;
+  std::promise<void> FResume;
+};
+
+// An upload broken off in the middle from another thread: the server is told
+// (reset, ABOR) while its control connection goes on, so the partial file can
+// be removed and nothing stays under the name.
+TEST_F(RealServer, AnUploadBrokenOffMidTransferLeavesTheSessionToRemoveThePartialFile) {
+  TNetFTP ftp;
+  openSession(ftp);
+  PausingStream stream(int64_t{256} << 20);
+  std::future<void> reached = stream.reached();
+  std::thread closer([&] {
+    reached.wait();
+    ftp.BreakOffTransfer();
+    stream.resume();
+  });
+  EXPECT_THROW(ftp.UploadStream(stream, "Orvella_20261213.zip"), ENetConnectionBrokenOff);
+  closer.join();
+  ASSERT_TRUE(ftp.Connected()) << "the control connection stays for the cleanup";
+  EXPECT_TRUE(ftp.TransferMayHaveStarted());
+  ftp.Delete("Orvella_20261213.zip");
+  EXPECT_FALSE(std::filesystem::exists(remote("Orvella_20261213.zip")));
+  // The session is in step again: a new transfer works.
+  TNetMemoryStream next("next");
+  ftp.UploadStream(next, "next.zip");
+  EXPECT_EQ(readFile(remote("next.zip")), "next");
+  ftp.HangUp();
 }
 
 class BrokenTransfers : public RealServer {

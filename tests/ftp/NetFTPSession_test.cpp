@@ -791,6 +791,39 @@ INSTANTIATE_TEST_SUITE_P(Steps, DiskFailure,
                                                                                  : "Close");
                          });
 
+// SIZE gives the byte count only for a 213 with one; every other answer is
+// -1, and the session goes on with the next command.
+TEST(Session, FileSizeIsTheCountOf213AndMinusOneOtherwise) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("SIZE Orvella2.exe", "213 126353408\r\n");
+    p.reply("SIZE missing.exe", "550 Could not get file size.\r\n");
+    p.reply("SIZE Orvella2.exe", "500 Unknown command.\r\n");
+    p.reply("SIZE odd.exe", "213 about 17 bytes\r\n");
+    p.reply("DELE old.zip", "250 Deleted.\r\n");
+    p.reply("DELE old.zip", "550 No such file.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUp(ftp, peer);
+  ftp.OpenSession();
+  EXPECT_EQ(ftp.FileSize("Orvella2.exe"), 126353408);
+  EXPECT_EQ(ftp.FileSize("missing.exe"), -1);
+  EXPECT_EQ(ftp.FileSize("Orvella2.exe"), -1);
+  EXPECT_EQ(ftp.FileSize("odd.exe"), -1);
+  EXPECT_NO_THROW(ftp.Delete("old.zip"));
+  try {
+    ftp.Delete("old.zip");
+    FAIL() << "a refused DELE passed";
+  } catch (const ENetProtocolReplyError& e) {
+    EXPECT_EQ(e.ReplyNumber(), 550);
+  }
+  EXPECT_TRUE(ftp.IsConnected());
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+}
+
 TEST(Session, CurrentDirectoryReadsTheQuotedNameOf257) {
   ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
     p.login();
