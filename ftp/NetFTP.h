@@ -42,8 +42,8 @@
 //
 // Threading: a client is used by one thread at a time; its events run on that
 // thread. Several clients may work on different threads at once. BreakOff
-// (NetTCPConnection.h) may be called from any thread; it also breaks off the
-// data connection of a running transfer.
+// (NetTCPConnection.h) and BreakOffTransfer may be called from any thread;
+// both break off the data connection of a running transfer.
 #pragma once
 
 #include <memory>
