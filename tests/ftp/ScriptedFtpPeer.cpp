@@ -31,6 +31,19 @@ int listenOnLoopback(int& port) {
 
 bool readable(int socket) { return waitReadable(socket, kWaitMs); }
 
+// True when a wait on the socket reports a failed connection. Wine's receive
+// gives 0 for a reset connection whose bytes were all read, as for an orderly
+// close; only the wait tells the two apart there.
+bool failedConnection(int socket) {
+#ifdef _WIN32
+  WSAPOLLFD entry{static_cast<SOCKET>(socket), POLLRDNORM, 0};
+  return WSAPoll(&entry, 1, 0) == 1 && (entry.revents & POLLERR) != 0;
+#else
+  (void)socket;
+  return false;
+#endif
+}
+
 bool connectionWasReset() {
 #ifdef _WIN32
   return WSAGetLastError() == WSAECONNRESET;
@@ -227,8 +240,9 @@ std::string ScriptedFtpPeer::dataEnding(const std::function<void()>& afterFirstB
   bool first = true;
   for (;;) {
     if (!readable(FData)) return "open";
+    const bool failed = failedConnection(FData);
     const long n = receiveBytes(FData, buffer, sizeof buffer);
-    if (n == 0) return "end of data";
+    if (n == 0) return failed ? "reset" : "end of data";
     if (n < 0) return connectionWasReset() ? "reset" : "error";
     if (first && afterFirstBytes) afterFirstBytes();
     first = false;
