@@ -5,17 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 // "MZ", filler up to 0x3C, `offset` there (little-endian), filler up to
-// `offset`, then `signature`.
+// `offset` (at most 64 KiB), then `signature`.
 std::string header(uint32_t offset, const std::string& signature = std::string("PE\0\0", 4)) {
   std::string bytes = "MZ";
   bytes.resize(0x3C, 'x');
   for (int i = 0; i < 4; ++i) bytes += char((offset >> (8 * i)) & 0xFF);
-  if (bytes.size() < offset) bytes.resize(offset, '\0');
+  if (bytes.size() < offset) bytes.resize(std::min<size_t>(offset, 64 * 1024), '\0');
   return bytes + signature;
 }
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"SignatureCutShort", header(0x40).substr(0, 0x42), false},
         HeadCase{"OffsetFieldCutShort", header(0x40).substr(0, 0x3E), false},
         HeadCase{"OffsetBeyondTheFile", header(0x40).substr(0, 0x40) + std::string(0x10, '\0'), false},
-        HeadCase{"OffsetNearTheTopOfItsRange", header(0xFFFFFFFF, ""), false},
+        HeadCase{"OffsetNearTheTopOfItsRange", header(0xFFFFFFFE), false},
         HeadCase{"OtherSignature", header(0x40, std::string("NE\0\0", 4)), false},
         HeadCase{"SignatureWithoutItsZeros", header(0x40, "PEPE"), false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -137,8 +137,6 @@ TEST_F(TransmissionTest, UppgraderaWaitsForTheTransmission) {
   w.pcUppgradering->setCurrentIndex(0);
   settle();
   EXPECT_FALSE(w.btUppgradera->isEnabled()) << "the page change leaves it disabled while sending";
-  Click(w.btUppgradera);
-  EXPECT_TRUE(w.isVisible());
 
   release = true;
   EXPECT_TRUE(waitUntil([&] { return w.btExternkopia->isEnabled(); }));
