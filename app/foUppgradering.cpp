@@ -4,6 +4,7 @@
 #include "app/BackupReader.h"
 #include "app/DateStamp.h"
 #include "app/FtpServerField.h"
+#include "app/ProgramFileCheck.h"
 #include "app/Settings.h"
 #include "app/UploadThread.h"
 #include "app/WorkingValues.h"
@@ -17,7 +18,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -103,7 +103,7 @@ TTextField* makeSettingsField(TControl* page, int left, int top, const std::stri
 
 }  // namespace
 
-TfmUppgradering::TfmUppgradering() {
+TfmUppgradering::TfmUppgradering() : FFiles(&SystemFileSystem()) {
   CreateControls();
   CreateEngines();
   BindEvents();
@@ -309,7 +309,7 @@ void TfmUppgradering::pcUppgraderingChange() {
   pnProgramTabla->hide();
   pnDatabasTabla->hide();
   pnKompTabla->hide();
-  btUppgradera->setEnabled(true);
+  btUppgradera->setEnabled(!FTransmitting);
   edProgramText->setText(kProgramProgress);
   edDatabasText->setText(kDatabaseProgress);
   edKompText->setText(kTransmissionProgress);
@@ -344,6 +344,8 @@ void TfmUppgradering::edSokvagFTPDblClick() { UnlockField(edSokvagFTP); }
 void TfmUppgradering::edSokvagBackupDblClick() { UnlockField(edSokvagBackup); }
 
 void TfmUppgradering::SetStatusLamp(TColorValue color) { shStatus->setColor(color); }
+
+void TfmUppgradering::SetFileSystem(FileSystem* files) { FFiles = files; }
 
 std::string TfmUppgradering::DateStamp() const { return TodaysDateStamp(); }
 
@@ -382,33 +384,32 @@ void TfmUppgradering::btTestClick() {
   FetchWithBusyCursor();
 }
 
-// The cursor is the default one again however the fetch ends, also before
-// the general error handler shows an error that it did not catch.
+// An error that the fetch does not handle itself (the dated copy cannot be
+// made, the server cannot be reached or refuses the login, a server field
+// that names no port) is shown by the general error handler, and then the
+// operation ends as every other failure of it does: its failure text, the
+// red lamp and the default cursor.
 void TfmUppgradering::FetchWithBusyCursor() {
   SetScreenCursor(kHourglassCursor);
   try {
     FetchFromFtp();
-  } catch (...) {
+  } catch (const std::exception& error) {
     SetScreenCursor(kDefaultCursor);
-    throw;
+    HandleException(error);
+    DownloadFailed();
+    return;
   }
   SetScreenCursor(kDefaultCursor);
 }
 
 // Without a program file there is nothing to keep and the upgrade goes on.
-// A copy that cannot be made raises before anything is downloaded: the copy
-// is all that keeps the previous program once the download has replaced it.
+// A dated copy of the day that exists already is kept as it is: it holds the
+// program from before the day's first upgrade, the way back from all of
+// them. A copy that cannot be made raises before anything is downloaded.
 void TfmUppgradering::MakeDatedCopy() {
   const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
-  std::error_code error;
-  if (!std::filesystem::exists(kProgramFile, error)) return;
-  if (std::filesystem::remove(datedName, error); !error) {
-    // Copying refuses to overwrite.
-    if (std::filesystem::copy_file(kProgramFile, datedName, std::filesystem::copy_options::none, error)) return;
-    std::error_code ignored;
-    std::filesystem::remove(datedName, ignored);
-  }
-  throw EFCreateError("Cannot create file \"" + datedName + "\". " + MakeOSError(error.value()).Message());
+  if (!FFiles->Find(kProgramFile)) return;
+  CopyToNewFile(*FFiles, kProgramFile, datedName);
 }
 
 void TfmUppgradering::FetchFromFtp() {
@@ -423,21 +424,31 @@ void TfmUppgradering::FetchFromFtp() {
   if (!netFTP1->Connected()) return;
 
   // The download goes into a file beside the target, which replaces the
-  // target only after the server confirmed the whole transfer: a refused or
-  // broken-off download leaves the program file as it was.
+  // target only after the server confirmed the whole transfer and, for the
+  // program, only when it is a Windows program of the size the server
+  // announced: a refused, broken-off or wrong download leaves the program
+  // file as it was.
   const std::string remotePath = edSokvagFTP->text() + "/" + CurrentFtpFile;
+  const bool program = CurrentFtpFile == kProgramFile;
   std::string partial;
+  bool replaced = false;
   try {
+    const int64_t announcedSize = program ? netFTP1->FileSize(remotePath) : -1;
     partial = ReserveFileBeside(CurrentFtpFile);
     // The download's success is decided by the server's closing reply,
     // which DownloadFile reads before it returns, not by the end of the data
     // transfer: a transfer that broke off is no upgrade. So netFTP1 has no
     // end-of-transfer handler, and the session is closed after the reply.
     netFTP1->DownloadFile(remotePath, partial, true);
-    ReplaceInOneStep(partial, CurrentFtpFile);
-    partial.clear();
+    if (!program || HoldsAProgram(partial, announcedSize)) {
+      ReplaceInOneStep(partial, CurrentFtpFile);
+      partial.clear();
+      replaced = true;
+    }
   } catch (const std::exception&) {
-    if (!partial.empty()) std::remove(partial.c_str());
+  }
+  if (!partial.empty()) FFiles->DeleteFile(partial);
+  if (!replaced) {
     DownloadFailed();
     return;
   }
@@ -446,6 +457,15 @@ void TfmUppgradering::FetchFromFtp() {
   } catch (const std::exception&) {
     DownloadFailed();
   }
+}
+
+bool TfmUppgradering::HoldsAProgram(const std::string& path, int64_t announcedSize) {
+  int error = 0;
+  const std::unique_ptr<FileHandle> file = FFiles->OpenRead(path, error);
+  if (!file) return false;
+  std::string head(kProgramHeadLength, '\0');
+  head.resize(file->Read(head.data(), head.size()));
+  return IsAcceptableProgram(head, file->Size(), announcedSize);
 }
 
 void TfmUppgradering::DownloadSucceeded() {

@@ -20,9 +20,11 @@
 #include "controls/Controls.h"
 #include "controls/IntervalTimer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class FileSystem;
 class TNetFTP;
 class TBackupReader;
 class TUploadThread;
@@ -110,6 +112,11 @@ class TfmUppgradering : public TForm {
   // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
   void SetStatusLamp(TColorValue color);
 
+  // The files through which the upgrade makes its dated copy and checks the
+  // downloaded program (the real ones unless a test puts a wrapper there,
+  // which must outlive the window).
+  void SetFileSystem(FileSystem* files);
+
  private:
   void CreateControls();
   void CreateEngines();
@@ -142,6 +149,10 @@ class TfmUppgradering : public TForm {
   void FetchFromFtp();
   void DownloadSucceeded();
   void DownloadFailed();
+  // True when the file at `path` is a Windows program of `announcedSize`
+  // bytes (any size when that is negative).
+  bool HoldsAProgram(const std::string& path, int64_t announcedSize);
+  FileSystem* FFiles;
 
   // Both database operations: the buttons disabled, the page's progress
   // field with its text shown, lamp neutral, busy cursor; and back.
@@ -165,6 +176,10 @@ class TfmUppgradering : public TForm {
   void StartUpload();
   void UploadFinished(const std::string& text, int code);
   std::unique_ptr<TUploadThread> FUpload;  // the last transmission's worker
+  // From the start of an upload to its report. "Uppgradera" stays disabled
+  // meanwhile: an upgrade with the auto-start box ticked closes the window,
+  // which would break the upload off.
+  bool FTransmitting = false;
 
   void CreateArchiver();
   void DestroyArchiver();

@@ -16,6 +16,7 @@ namespace {
 
 const char kAdministratorUser[] = "user_name=SYSDBA";
 const char kAdministratorPassword[] = "password=bramblefx";
+const char kBackupReportedFailed[] = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";
 
 }  // namespace
 
@@ -68,9 +69,15 @@ void TfmUppgradering::btInternkopiaClick() {
     PrepareBackupNames();
     BackupOk = false;
     BackupOk = StartBackup();
-  } catch (...) {
+  } catch (const std::exception& error) {
+    // The request was not made (no database location, the server cannot be
+    // reached, the login refused): the general error handler says why, and
+    // the page shows the failure at once, as the report would.
     EndDatabaseOperation();
-    throw;
+    HandleException(error);
+    SetStatusLamp(kLampFailure);
+    edDatabasText->setText(kBackupReportedFailed);
+    return;
   }
   tiVisaTabla->setEnabled(true);
   // Both buttons stay disabled until the report: a transmission must not
@@ -141,7 +148,7 @@ void TfmUppgradering::ShowBackupReport() {
     edDatabasText->setText("Databasen är kopierad till: " + edSokvagBackup->text());
   } else {
     SetStatusLamp(kLampFailure);
-    edDatabasText->setText("Fel har uppstått! Databasen kunde inte säkerhetskopieras.");
+    edDatabasText->setText(kBackupReportedFailed);
   }
   EndDatabaseOperation();
 }

@@ -18,6 +18,7 @@ namespace {
 
 const std::string kArchiveFolder = std::string("Archive") + kPathSeparator;
 const uint32_t kArchiveAttributes = 0x28BF;
+const char kNotSent[] = "Fel har uppstått! Databasen kunde inte sändas";
 
 }  // namespace
 
@@ -66,7 +67,9 @@ void TfmUppgradering::CreateArchiver() {
   zKomprimering->SetCompressionMode(1);
   zKomprimering->Options().FlushBuffers = true;
   zKomprimering->Options().OEMFileNames = true;
-  zKomprimering->SetZip64Mode(zmDisabled);
+  // Zip64 records only in an archive that needs them (a backup over 4 GiB):
+  // every smaller archive is the classic format.
+  zKomprimering->SetZip64Mode(zmAuto);
   zKomprimering->SetFailurePrompt(FCompressionPrompt);
 }
 
@@ -81,9 +84,14 @@ void TfmUppgradering::btExternkopiaClick() {
   BeginDatabaseOperation(edKompText, "Databasen sänds - pågår under några minuter ...");
   try {
     PrepareBackupNames();
-  } catch (...) {
+  } catch (const std::exception& error) {
+    // Nothing is sent (the database location cannot be read): the general
+    // error handler says why, and the page shows the failure.
     EndDatabaseOperation();
-    throw;
+    HandleException(error);
+    edKompText->setText(kNotSent);
+    SetStatusLamp(kLampFailure);
+    return;
   }
   if (CompressBackup()) {
     // The busy cursor and the disabled buttons stay until the worker reports.
@@ -95,21 +103,32 @@ void TfmUppgradering::btExternkopiaClick() {
   EndDatabaseOperation();
 }
 
+// The archive is written beside the day's archive under a temporary name and
+// takes its place only when it holds the backup: an archive without it (no
+// backup of the day, or one left out by Abort or Ignore) is nothing worth
+// sending, and the day's archive stays as it was.
 bool TfmUppgradering::CompressBackup() {
+  std::string partial;
   try {
     ArchiveFileName = BackupFileName.substr(0, BackupFileName.size() - 4) + ".zip";
-    zKomprimering->SetFileName(BackupDirectory + kArchiveFolder + ArchiveFileName);
+    const std::string archive = BackupDirectory + kArchiveFolder + ArchiveFileName;
+    partial = ReserveFileBeside(archive);
+    zKomprimering->SetFileName(partial);
     zKomprimering->Open(fmCreate);
     zKomprimering->SetBaseDir(BackupDirectory);
     zKomprimering->AddMatching(BackupFileName, kArchiveAttributes, "");
-    // A file the archiver could not store (none there, or left out by Abort
-    // or Ignore) leaves an archive without the backup: nothing worth sending.
     const bool holdsBackup = zKomprimering->IndexOf(BackupFileName) >= 0;
     zKomprimering->Close();
-    return holdsBackup;
+    if (holdsBackup) {
+      ReplaceInOneStep(partial, archive);
+      return true;
+    }
   } catch (const std::exception&) {
-    return false;
+    // The archive is released before its file is removed.
+    zKomprimering->Close();
   }
+  if (!partial.empty()) SystemFileSystem().DeleteFile(partial);
+  return false;
 }
 
 void TfmUppgradering::StartUpload() {
@@ -125,6 +144,8 @@ void TfmUppgradering::StartUpload() {
     // A directory given without its leading "/" keeps all its characters:
     // "foretag/x" is "/foretag/x", not "/foretag/".
     UploadDirectory = directory.starts_with("/") ? directory : "/" + directory;
+    FTransmitting = true;
+    btUppgradera->setEnabled(false);
     FUpload = std::make_unique<TUploadThread>(ArchiveFileName, [this](const std::string& text, int code) {
       RunHandler([&] { UploadFinished(text, code); });
     });
@@ -143,12 +164,16 @@ void TfmUppgradering::StartUpload() {
 void TfmUppgradering::UploadFinished(const std::string& /*text*/, int code) {
   btInternkopia->setEnabled(true);
   btExternkopia->setEnabled(true);
+  if (FTransmitting) {
+    FTransmitting = false;
+    btUppgradera->setEnabled(true);
+  }
   if (code == kUploadSucceeded) {
     edKompText->setText("Databasen är kopierad och sänd till mottagaren");
     SetStatusLamp(kLampSuccess);
     SetScreenCursor(kDefaultCursor);
   } else if (code == kUploadFailed) {
-    edKompText->setText("Fel har uppstått! Databasen kunde inte sändas");
+    edKompText->setText(kNotSent);
     SetStatusLamp(kLampFailure);
     SetScreenCursor(kDefaultCursor);
   }

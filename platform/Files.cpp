@@ -1,6 +1,66 @@
 #include "platform/Files.h"
 
 #include "platform/CodePages.h"
+#include "platform/Exceptions.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+[[noreturn]] void cannotCreate(const std::string& target, int error) {
+  throw EFCreateError("Cannot create file \"" + target + "\". " + MakeOSError(error).Message());
+}
+
+// Moves every byte of `input` to `output`, then flushes and closes `output`;
+// returns 0 or the errno value of the first failure.
+int copyBytes(FileHandle& input, FileHandle& output) {
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const size_t read = input.Read(buffer.data(), buffer.size());
+    if (read < buffer.size() && input.LastError() != 0) return input.LastError();
+    if (read > 0 && output.Write(buffer.data(), read) != read) return output.LastError() ? output.LastError() : ENOSPC;
+    if (read < buffer.size()) break;
+  }
+  if (!output.Flush()) return output.LastError() ? output.LastError() : EIO;
+  if (!output.Close()) return output.LastError() ? output.LastError() : EIO;
+  return 0;
+}
+
+bool isRegularFile(FileSystem& files, const std::string& path) {
+  const std::optional<FoundFile> found = files.Find(path);
+  return found && (found->Attributes & faDirectory) == 0;
+}
+
+}  // namespace
+
+bool CopyToNewFile(FileSystem& files, const std::string& source, const std::string& target) {
+  if (const std::optional<FoundFile> existing = files.Find(target)) {
+    if (existing->Attributes & faDirectory) cannotCreate(target, EISDIR);
+    return false;
+  }
+  int error = 0;
+  std::unique_ptr<FileHandle> input = files.OpenRead(source, error);
+  if (!input) cannotCreate(target, error ? error : EIO);
+
+  size_t split = target.size();
+  while (split > 0 && !isPathSeparator(target[split - 1])) --split;
+  const std::string folder = target.substr(0, split);
+  std::string temporary;
+  std::unique_ptr<FileHandle> output =
+      files.CreateTempFile(folder, "." + target.substr(split) + ".", temporary, error);
+  if (!output) cannotCreate(target, error ? error : EIO);
+
+  error = copyBytes(*input, *output);
+  if (error == 0 && files.MoveWithoutReplacing(temporary, target, error)) return true;
+  output.reset();
+  files.DeleteFile(temporary);
+  // Another copy took the name meanwhile: it is the one kept.
+  if (error == EEXIST && isRegularFile(files, target)) return false;
+  cannotCreate(target, error ? error : EIO);
+}
 
 DosDateTime MakeDosDateTime(int year, int month, int day, int hour, int minute, int second) {
   if (year < 1980) { year = 1980; month = 1; day = 1; hour = 0; minute = 0; second = 0; }

@@ -115,6 +115,13 @@ class FileSystem {
 
   // The process's current directory.
   virtual std::string CurrentDirectory() = 0;
+
+  // Gives the file `from` the name `to` in one step, unless something already
+  // has that name: then nothing changes and `error` is EEXIST. Both names are
+  // in one folder. The new name reaches the disk before this returns, where
+  // the system can tell. Not abstract: a wrapper that does not override it
+  // moves on the real file system.
+  virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error);
 };
 
 // The real file system.
@@ -141,6 +148,16 @@ std::string FullPath(const std::string& path, const std::string& base);
 // code and text, and then both files are as they were.
 std::string ReserveFileBeside(const std::string& target);
 void ReplaceInOneStep(const std::string& replacement, const std::string& target);
+
+// Copies `source` into the new file `target` and returns true; returns
+// false, changing nothing, when a file named `target` exists already (an
+// existing file is never removed or replaced). The bytes go to a temporary
+// file beside `target`, which is flushed to the disk and then takes the name
+// `target` in one step: a crash leaves no short or empty file under that
+// name. Raises EFCreateError naming `target` when the copy cannot be made (the
+// source unreadable, the disk full, `target` a folder); then nothing is left
+// under `target` nor under the temporary name.
+bool CopyToNewFile(FileSystem& files, const std::string& source, const std::string& target);
 
 // The wildcard test of file names: "*" matches any run of characters, "?" any
 // one character, "*.*" matches everything; other characters compare without

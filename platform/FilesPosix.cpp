@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -198,6 +199,40 @@ DosDateTime CurrentDosDateTime() {
   ::localtime_r(&now, &local);
   return MakeDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                          local.tm_sec);
+}
+
+namespace {
+
+// Makes a new name in `folder` durable: the folder's own entry list is
+// written to the disk. Best effort: a folder that cannot be opened for it
+// leaves the name to the system's next write-back.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      error = errno;
+      return false;
+    }
+    // A file system without that kind of rename: a second name that the
+    // system refuses when taken, then the first name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      error = errno;
+      return false;
+    }
+    ::unlink(from.c_str());
+  }
+  syncFolderOf(to);
+  return true;
 }
 
 FileSystem& SystemFileSystem() {

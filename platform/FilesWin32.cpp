@@ -331,6 +331,14 @@ DosDateTime CurrentDosDateTime() {
   return MakeDosDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
+bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing target is refused; write
+  // through: the move is on the disk when this returns.
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  error = errnoOf(GetLastError());
+  return false;
+}
+
 FileSystem& SystemFileSystem() {
   static SystemFiles files;
   return files;

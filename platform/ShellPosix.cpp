@@ -8,11 +8,13 @@
 
 namespace {
 
-// Runs argv[0] (searched on PATH when `searchPath`) in a grandchild of its
-// own session, so that no zombie is left and the program outlives ours.
+// Runs argv[0] (searched on PATH when it holds no "/") in a grandchild of its
+// own session, so that no zombie is left and the program outlives ours. A
+// file that the system does not know as a program runs as a shell script,
+// as it does when started from a shell.
 // Everything the children need is prepared before fork: after fork in a
 // threaded program only async-signal-safe calls are allowed.
-void spawnDetached(std::vector<std::string> arguments, bool searchPath) {
+void spawnDetached(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -22,10 +24,7 @@ void spawnDetached(std::vector<std::string> arguments, bool searchPath) {
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
-      if (searchPath)
-        ::execvp(argv[0], argv.data());
-      else
-        ::execv(argv[0], argv.data());
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
     ::_exit(0);
@@ -42,7 +41,7 @@ void ShellOpen(const std::string& file) {
   // in the current directory.
   const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
   if (::access(path.c_str(), X_OK) == 0)
-    spawnDetached({path}, false);
+    spawnDetached({path});
   else
-    spawnDetached({"xdg-open", path}, true);
+    spawnDetached({"xdg-open", path});
 }

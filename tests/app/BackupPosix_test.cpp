@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, BackupFailureTest,
                                            FailedBackup{"MissingDatabase", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reason in the general error box, then the backup's failure at once.
 TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
   store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
@@ -121,8 +122,8 @@ TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   EXPECT_TRUE(w.btExternkopia->isEnabled());
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_FALSE(w.tiVisaTabla->enabled());
-  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
-  EXPECT_EQ(w.edDatabasText->text(), std::string("Kopiering - pågår under någon minut ..."));
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(w.edDatabasText->text(), std::string("Fel har uppstått! Databasen kunde inte säkerhetskopieras."));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 
 const std::string kDone = "Databasen är kopierad till: ";
 const std::string kFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";
-const std::string kIdle = "Kopiering - pågår under någon minut ...";
 const std::string kDatabase = "C:\\Orvella\\Data\\orvella.fdb";
 
 class ScriptedBackupTest : public OperationsTest {
@@ -84,17 +83,41 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptedBackupFailure,
                                            ScriptedFailure{"StartRefused", "start"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScriptedBackupTest, ARefusedConnectionGoesToTheGeneralErrorHandler) {
-  client.fail("attach", 335544721, -902, {"Unable to complete network request to host \"dbserver\"."});
-  TfmUppgradering& w = open();
+// The request cannot be made: the reason in the general error box, and then
+// the backup's failure text and the red lamp at once, never a "pågår" that
+// no report ends.
+struct UnmadeRequest {
+  const char* name;
+  std::string location;
+  bool attachRefused;
+  const char* reason;
+};
+
+void PrintTo(const UnmadeRequest& c, std::ostream* out) { *out << c.name; }
+
+class UnmadeRequestTest : public ScriptedBackupTest, public ::testing::WithParamInterface<UnmadeRequest> {};
+
+TEST_P(UnmadeRequestTest, ShowsTheErrorAndThenTheFailure) {
+  if (GetParam().attachRefused)
+    client.fail("attach", 335544721, -902, {"Unable to complete network request to host \"dbserver\"."});
+  TfmUppgradering& w = openForBackup(GetParam().location, backupFolder());
   Click(w.btInternkopia);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
-  EXPECT_NE(boxes[0].Text.find("Unable to complete network request"), std::string::npos) << boxes[0].Text;
+  EXPECT_NE(boxes[0].Text.find(GetParam().reason), std::string::npos) << boxes[0].Text;
   expectIdle(w);
-  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
-  EXPECT_EQ(w.edDatabasText->text(), kIdle);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(w.edDatabasText->text(), kFailed);
+  settle();
+  EXPECT_EQ(w.edDatabasText->text(), kFailed) << "no later report";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, UnmadeRequestTest,
+    ::testing::Values(UnmadeRequest{"ConnectionRefused", "dbserver:" + kDatabase, true,
+                                    "Unable to complete network request"},
+                      UnmadeRequest{"NoDatabaseLocation", "", false, "Server Name Missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "TransmissionTestSupport.h"
 
 #include "platform/Files.h"
+#include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/zip/ZipTestSupport.h"
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -74,6 +76,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompressionFailureTest,
                          ::testing::Values(CompressionCase{"NoArchiveFolder", false, true},
                                            CompressionCase{"NoBackupFile", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The day's archive, once sent, is not emptied by a later "Sänd databas"
+// that finds no backup: it stays byte for byte, and nothing is left beside it.
+TEST_F(TransmissionTest, WithoutTheDaysBackupTheDaysArchiveStaysAsItWas) {
+  FtpTestServer server;
+  fs::create_directories(fs::path(server.home()) / "foretag");
+  const std::string backup = randomBytes(300 * 1024, 8);
+  writeFile(backupDir / backupName(), backup);
+  TfmUppgradering& w = openFor(server.port());
+  send(w);
+  ASSERT_EQ(w.edKompText->text(), kSent);
+  const std::string archive = readFile(localArchive());
+
+  fs::remove(backupDir / backupName());
+  send(w);
+
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  expectIdleWith(w, kNotCompressed, kLampFailure);
+  EXPECT_TRUE(readFile(localArchive()) == archive) << "the day's archive was changed";
+  EXPECT_EQ(filesIn(backupDir / "Archive"), (std::vector<std::string>{archiveName()})) << "nothing left beside it";
+  EXPECT_EQ(contentOf(localArchive()), (Entries{{backupName(), backup}}));
+}
+
+// A database location that cannot be read: the general error box says why,
+// and then the page shows that nothing was sent.
+TEST_F(TransmissionTest, AnUnreadableDatabaseLocationShowsTheErrorAndThenTheFailure) {
+  FtpTestServer server;
+  writeFile(backupDir / backupName(), "backup");
+  store(kCompanyKey, kDatabaseLocationValue, {REG_DWORD, std::string(4, '\1')});
+  TfmUppgradering& w = openFor(server.port());
+
+  Click(w.btExternkopia);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  expectIdleWith(w, kNotSent, kLampFailure);
+  EXPECT_TRUE(filesIn(backupDir / "Archive").empty()) << "nothing compressed";
+}
+
+// While an upload runs, "Uppgradera" is disabled, also after a page change:
+// an upgrade with the auto-start box ticked would close the window and break
+// the upload off. It is enabled again with the upload's report.
+TEST_F(TransmissionTest, UppgraderaWaitsForTheTransmission) {
+  std::atomic<bool> release{false};
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.send("220 ready\r\n");
+    p.command();  // the user name; the login then waits for the test
+    for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    p.send("530 Login incorrect.\r\n");
+    p.waitForClientClose();
+  });
+  writeFile(backupDir / backupName(), "backup");
+  TfmUppgradering& w = openFor(peer.port());
+  w.cbStarta->setChecked(true);
+
+  Click(w.btExternkopia);
+  EXPECT_FALSE(w.btExternkopia->isEnabled()) << "sending";
+  EXPECT_FALSE(w.btUppgradera->isEnabled());
+  w.pcUppgradering->setCurrentIndex(0);
+  settle();
+  EXPECT_FALSE(w.btUppgradera->isEnabled()) << "the page change leaves it disabled while sending";
+
+  release = true;
+  EXPECT_TRUE(waitUntil([&] { return w.btExternkopia->isEnabled(); }));
+  peer.finish();
+  EXPECT_EQ(w.edKompText->text(), kNotSent);
+  EXPECT_TRUE(w.btUppgradera->isEnabled()) << "enabled again with the report";
+  EXPECT_TRUE(w.isVisible());
+}
 
 // The real file system, except that the day's backup cannot be opened the
 // first `refusals` times it is asked for, as while the database server still
@@ -153,6 +224,7 @@ TEST_P(UnreadableBackupTest, IsAQuestionAndOnlyARetryThatReadsItSends) {
     EXPECT_EQ(readFile(remoteArchive), readFile(localArchive()));
   } else {
     expectIdleWith(w, kNotCompressed, kLampFailure);
+    EXPECT_TRUE(filesIn(backupDir / "Archive").empty()) << "no archive without the backup, no temporary file";
     settle();
     EXPECT_TRUE(fs::is_empty(fs::path(server.home()) / "foretag")) << "nothing uploaded";
   }

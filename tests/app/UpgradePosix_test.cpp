@@ -1,5 +1,5 @@
 // "Uppgradera" on Linux: with the auto-start box ticked the new program runs
-// (a shell script here) and keeps the old file's permissions, and the dated
+// (a Windows program that is a shell script too, here) and keeps the old file's permissions, and the dated
 // copy is made under the usual locales.
 #include "UpgradeTestSupport.h"
 
@@ -9,7 +9,8 @@ namespace {
 
 TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
   FtpTestServer server;
-  writeFile(remote(server, "Orvella2.exe"), "#!/bin/sh\necho new > started-by-new\n");
+  // A Windows program that runs as a shell script too.
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ=1; echo new > started-by-new; exit 0\n"));
   writeFile(workDir / "Orvella2.exe", "#!/bin/sh\necho old > started-by-old\n");
   fs::permissions(workDir / "Orvella2.exe", fs::perms::owner_all);
   TfmUppgradering& w = openFor(server, true);
@@ -44,7 +45,7 @@ class UpgradeUnderLocale : public UpgradeTest, public ::testing::WithParamInterf
 
 TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
   FtpTestServer server;
-  writeFile(remote(server, "Orvella2.exe"), "new");
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
 
@@ -54,7 +55,7 @@ TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
   const std::string dated = "Orvella2_" + FormatDate(Today(), "yyMMdd") + ".exe";
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", dated}));
   EXPECT_EQ(readFile(workDir / dated), kOldProgram);
-  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), windowsProgram("MZ new\n"));
   EXPECT_EQ(w.edProgramText->text(), kDone);
 }
 

@@ -4,14 +4,18 @@
 // one, and a failure is reported and leaves no session behind.
 #include "UpgradeTestSupport.h"
 
+#include "tests/ftp/ScriptedFtpPeer.h"
+#include "tests/platform/FaultyFiles.h"
+
+#include <optional>
+
 namespace {
 
 TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   FtpTestServer server;
-  const std::string newProgram = randomBytes(900 * 1024, 1);
+  const std::string newProgram = windowsProgram("MZ new program\n", randomBytes(900 * 1024, 1));
   writeFile(remote(server, "Orvella2.exe"), newProgram);
   writeFile(workDir / "Orvella2.exe", kOldProgram);
-  writeFile(workDir / datedCopy(), "an earlier copy of the day");
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
@@ -27,16 +31,78 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_TRUE(w.isVisible()) << "the auto-start box is not ticked";
 
-  // The session was closed: a second upgrade (now copying the new file) works.
+  // The session was closed: a second upgrade works. The dated copy still
+  // holds the program from before the day's first upgrade: the way back.
   w.btUppgradera->setEnabled(true);
   Click(w.btUppgradera);
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(readFile(workDir / datedCopy()), newProgram);
+  EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
 }
 
+// A dated copy of the day made earlier stays as it is, whatever the upgrade
+// after it does: completed, refused by the server, or not even connected.
+struct EarlierCopyCase {
+  const char* name;
+  bool remoteProgram;
+  bool serverDown;
+};
+
+void PrintTo(const EarlierCopyCase& c, std::ostream* out) { *out << c.name; }
+
+class EarlierDatedCopyTest : public UpgradeTest, public ::testing::WithParamInterface<EarlierCopyCase> {};
+
+TEST_P(EarlierDatedCopyTest, IsNeverReplaced) {
+  FtpTestServer server;
+  if (GetParam().remoteProgram) writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
+  if (GetParam().serverDown) server.stop();
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  const std::string earlier = windowsProgram("MZ the program before the day's first upgrade\n");
+  writeFile(workDir / datedCopy(), earlier);
+  TfmUppgradering& w = openFor(server);
+
+  Click(w.btUppgradera);
+
+  EXPECT_EQ(readFile(workDir / datedCopy()), earlier);
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
+  EXPECT_EQ(w.edProgramText->text(), GetParam().remoteProgram && !GetParam().serverDown ? kDone : kFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upgrades, EarlierDatedCopyTest,
+                         ::testing::Values(EarlierCopyCase{"Completed", true, false},
+                                           EarlierCopyCase{"RemoteFileMissing", false, false},
+                                           EarlierCopyCase{"ServerDown", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk while the dated copy is written: the copy is not made, nothing
+// half-written is left under its name or beside it, and the upgrade stops
+// before the download with the reason and its failure text.
+TEST_F(UpgradeTest, AFullDiskDuringTheDatedCopyLeavesNoCopyAndStopsTheUpgrade) {
+  FtpTestServer server;
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
+  const std::string oldProgram = windowsProgram("MZ old\n", randomBytes(500 * 1024, 9));
+  writeFile(workDir / "Orvella2.exe", oldProgram);
+  TfmUppgradering& w = openFor(server, true);
+  files.room = 100 * 1024;
+  w.SetFileSystem(&files);
+
+  Click(w.btUppgradera);
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
+  EXPECT_NE(boxes[0].Text.find("Cannot create file \"" + datedCopy() + "\"."), std::string::npos) << boxes[0].Text;
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe"})) << "no copy, no temporary file";
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), oldProgram) << "nothing downloaded";
+  EXPECT_EQ(w.edProgramText->text(), kFailed);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_TRUE(w.isVisible()) << "nothing started";
+}
+
 // A dated copy that cannot be made stops the upgrade before the download:
-// the reason in the general error box, the program file untouched.
+// the reason in the general error box, then the upgrade's failure text and
+// the red lamp; the program file untouched.
 struct UncopyableCase {
   const char* name;
   bool programIsFolder;  // else the dated name is taken by a folder with files in it
@@ -48,7 +114,7 @@ class UncopyableProgramTest : public UpgradeTest, public ::testing::WithParamInt
 
 TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   FtpTestServer server;
-  writeFile(remote(server, "Orvella2.exe"), "new");
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
   const fs::path program = workDir / "Orvella2.exe";
   const fs::path blocked = GetParam().programIsFolder ? program : workDir / datedCopy();
   fs::create_directories(blocked);
@@ -65,8 +131,8 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   if (!GetParam().programIsFolder) {
     EXPECT_EQ(readFile(program), kOldProgram) << "nothing downloaded";
   }
-  EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering - pågår under några minuter ..."));
-  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(w.edProgramText->text(), kFailed);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_TRUE(w.btUppgradera->isEnabled());
   EXPECT_TRUE(w.isVisible()) << "nothing started";
@@ -79,11 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Copies, UncopyableProgramTest,
 
 // Failed downloads: the program file stays exactly as it was, the failure is
 // shown, the product is not started, and the next click is not refused with
-// "Already connected.".
+// "Already connected.". A download that is no Windows program is a failed
+// download too: an empty file, an error page, a program cut short.
 struct FailedDownload {
   const char* name;
   std::vector<std::string> serverArguments;
-  bool remoteFilePresent;
+  std::optional<std::string> remoteFile;
 };
 
 void PrintTo(const FailedDownload& download, std::ostream* out) { *out << download.name; }
@@ -94,7 +161,7 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
   FtpTestServer::Options options;
   options.extraArguments = GetParam().serverArguments;
   FtpTestServer server(options);
-  if (GetParam().remoteFilePresent) writeFile(remote(server, "Orvella2.exe"), randomBytes(600 * 1024, 2));
+  if (GetParam().remoteFile) writeFile(remote(server, "Orvella2.exe"), *GetParam().remoteFile);
   writeFile(workDir / "Orvella2.exe", "#!/bin/sh\necho old > started-by-old\n");
   fs::permissions(workDir / "Orvella2.exe", fs::perms::owner_all);
   TfmUppgradering& w = openFor(server, true);
@@ -117,11 +184,54 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
   EXPECT_FALSE(fs::exists(workDir / "started-by-old"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, UpgradeFailureTest,
-                         ::testing::Values(FailedDownload{"RemoteFileMissing", {}, false},
-                                           FailedDownload{"TransferBrokenOff",
-                                                          {"--break-transfers-after", "200000"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, UpgradeFailureTest,
+    ::testing::Values(
+        FailedDownload{"RemoteFileMissing", {}, std::nullopt},
+        FailedDownload{"TransferBrokenOff",
+                       {"--break-transfers-after", "200000"},
+                       windowsProgram("MZ new\n", randomBytes(600 * 1024, 2))},
+        FailedDownload{"EmptyFile", {}, ""},
+        FailedDownload{"HtmlErrorPage", {}, "<html><body><h1>404 Not Found</h1></body></html>\n"},
+        FailedDownload{"ProgramCutShort", {}, windowsProgram("MZ new\n").substr(0, 0x42)},
+        FailedDownload{"HeaderWithoutSignature", {}, "MZ" + std::string(0x3A, ' ') + std::string("\x40\0\0\0", 4) +
+                                                         "NE" + std::string(0x40, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server announces one size with SIZE and sends a Windows program of
+// another: it does not replace the program file.
+TEST_F(UpgradeTest, ADownloadOfAnotherSizeThanAnnouncedIsRefused) {
+  const std::string sent = windowsProgram("MZ new\n", randomBytes(4000, 12));
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    p.reply("SIZE /foretag/kvalda/Orvella2.exe", "213 " + std::to_string(sent.size() + 1000) + "\r\n");
+    p.command();  // the passive request
+    p.send(ScriptedFtpPeer::passiveReply(p.openData()));
+    p.command();  // the download's command
+    p.send("150 Opening BINARY mode data connection.\r\n");
+    p.acceptData();
+    p.sendData(sent);
+    p.closeData();
+    p.send("226 Transfer complete.\r\n");
+    p.waitForClientClose();
+  });
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:" + std::to_string(peer.port()));
+  w.edSokvagFTP->setText("/foretag/kvalda");
+  w.cbStarta->setChecked(true);
+
+  Click(w.btUppgradera);
+  peer.finish();
+
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()})) << "no partial file left";
+  EXPECT_EQ(w.edProgramText->text(), kFailed);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_TRUE(w.isVisible()) << "nothing started";
+}
 
 TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   FtpTestServer server;
@@ -130,13 +240,15 @@ TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   Click(w.btUppgradera);
   ASSERT_EQ(w.edProgramText->text(), kFailed);
 
-  writeFile(remote(server, "Orvella2.exe"), "new");
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
   Click(w.btUppgradera);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kDone);
-  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "new");
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), windowsProgram("MZ new\n"));
 }
 
+// The reason goes to the general error handler, and then the upgrade ends
+// with its failure text and the red lamp.
 TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   FtpTestServer::Options options;
   options.password = "another";
@@ -149,8 +261,8 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Title, kApplicationTitle);
   EXPECT_NE(boxes[0].Text.find("530"), std::string::npos) << boxes[0].Text;
-  EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering - pågår under några minuter ..."));
-  EXPECT_EQ(w.shStatus->color(), kLampNeutral);
+  EXPECT_EQ(w.edProgramText->text(), kFailed);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
 
@@ -162,6 +274,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
     EXPECT_NE(boxes[0].Text.find("is not a valid"), std::string::npos) << boxes[0].Text;
+    EXPECT_EQ(w.edProgramText->text(), kFailed);
     EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   }
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
@@ -198,7 +311,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe"}));
 }
 
-TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusal) {
+TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusalAndTheFailure) {
   FtpTestServer::Options options;
   options.password = "another";
   FtpTestServer server(options);
@@ -207,11 +320,56 @@ TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusal) {
 
   Click(w.btTest);
 
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[1].Text.substr(0, 3), "530") << boxes[1].Text;
-  EXPECT_EQ(w.shStatus->color(), kLampSuccess) << "the lamp keeps its colour";
+  EXPECT_EQ(boxes[2].Icon, TMessageIcon::Information);
+  EXPECT_EQ(boxes[2].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
 }
+
+// With the FTP server down, "Uppgradera" and "Testa" show the refused
+// connection in the general error box and then their failure, never a
+// "pågår" without end.
+struct ServerDownCase {
+  const char* name;
+  bool test;  // "Testa", else "Uppgradera"
+};
+
+void PrintTo(const ServerDownCase& c, std::ostream* out) { *out << c.name; }
+
+class ServerDownTest : public UpgradeTest, public ::testing::WithParamInterface<ServerDownCase> {};
+
+TEST_P(ServerDownTest, ShowsTheErrorAndThenTheFailure) {
+  FtpTestServer server;
+  server.stop();
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = openFor(server, true);
+  if (GetParam().test) {
+    w.pcUppgradering->setCurrentIndex(2);
+    settle();
+  }
+
+  Click(GetParam().test ? w.btTest : w.btUppgradera);
+
+  const size_t first = GetParam().test ? 1 : 0;  // after the test's opening message
+  ASSERT_EQ(boxes.size(), first + (GetParam().test ? 2 : 1));
+  EXPECT_EQ(boxes[first].Icon, TMessageIcon::Stop);
+  EXPECT_EQ(boxes[first].Title, kApplicationTitle);
+  if (GetParam().test) {
+    EXPECT_EQ(boxes[first + 1].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
+  } else {
+    EXPECT_EQ(w.edProgramText->text(), kFailed);
+  }
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(ScreenCursor(), kDefaultCursor);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  EXPECT_TRUE(w.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ServerDownTest,
+                         ::testing::Values(ServerDownCase{"Upgrade", false}, ServerDownCase{"Test", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

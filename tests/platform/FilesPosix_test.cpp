@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using filestest::FilesOnDisk;
+using testfiles::readFile;
 
 struct PathCase {
   const char* path;
@@ -89,6 +90,47 @@ TEST_F(FilesOnDisk, SameFileSeesThroughLinks) {
   EXPECT_TRUE(files.SameFile((dir / "alias" / "f").string(), (dir / "sub" / "f").string()));
   EXPECT_FALSE(files.SameFile((dir / "sub" / "f").string(), (dir / "sub").string()));
   EXPECT_FALSE(files.SameFile((dir / "none").string(), (dir / "none").string()));
+}
+
+// A move that would replace something is refused, whatever has the name:
+// a file, a link to a file, a link to nothing. Both names stay as they were.
+struct TakenNameCase {
+  const char* name;
+  void (*take)(const fs::path& target, const fs::path& dir);
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveWithoutReplacingTest : public FilesOnDisk, public ::testing::WithParamInterface<TakenNameCase> {};
+
+TEST_P(MoveWithoutReplacingTest, RefusesATakenName) {
+  write(dir / "new", "new bytes");
+  write(dir / "elsewhere", "kept");
+  GetParam().take(dir / "target", dir);
+  const auto before = fs::symlink_status(dir / "target").type();
+  int error = 0;
+  EXPECT_FALSE(files.MoveWithoutReplacing((dir / "new").string(), (dir / "target").string(), error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(readFile(dir / "new"), "new bytes");
+  EXPECT_EQ(fs::symlink_status(dir / "target").type(), before);
+  EXPECT_EQ(readFile(dir / "elsewhere"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MoveWithoutReplacingTest,
+    ::testing::Values(
+        TakenNameCase{"File", [](const fs::path& t, const fs::path&) { std::ofstream(t) << "old"; }},
+        TakenNameCase{"LinkToAFile", [](const fs::path& t, const fs::path& d) { fs::create_symlink(d / "elsewhere", t); }},
+        TakenNameCase{"LinkToNothing", [](const fs::path& t, const fs::path& d) { fs::create_symlink(d / "none", t); }},
+        TakenNameCase{"Folder", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesOnDisk, MoveWithoutReplacingTakesAFreeName) {
+  write(dir / "new", "new bytes");
+  int error = 0;
+  ASSERT_TRUE(files.MoveWithoutReplacing((dir / "new").string(), (dir / "target").string(), error));
+  EXPECT_EQ(readFile(dir / "target"), "new bytes");
+  EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 }  // namespace
