@@ -1,5 +1,5 @@
 // Helpers shared by the archiver's tests: scratch folders, files with a given
-// time, the independent readers (unzip, Python's zipfile, 7z) and a small
+// time, the independent readers (unzip, Python's zipfile, 7z, bsdtar) and a small
 // parser of the records we write, for byte-level checks.
 #pragma once
 
@@ -89,12 +89,16 @@ inline void expectReadersAccept(const fs::path& archive) {
   EXPECT_EQ(python.status, 0) << "python zipfile -t: " << python.output;
   const CommandResult sevenZip = run("7z t " + quoted(archive));
   EXPECT_EQ(sevenZip.status, 0) << "7z t: " << sevenZip.output;
+  // Through a pipe bsdtar reads the archive as a stream, by its local
+  // headers alone, and checks every entry's data against them.
+  const CommandResult bsdtar = run("cat " + quoted(archive) + " | bsdtar -xOf - >/dev/null");
+  EXPECT_EQ(bsdtar.status, 0) << "bsdtar -x: " << bsdtar.output;
 }
 
 #else
 // A program under Wine cannot run the Linux readers and see their result.
 // Each archive is handed over to a folder instead, and a check on the Linux
-// side (zip_interop_readers) runs unzip, Python's zipfile and 7z on every
+// side (zip_interop_readers) runs unzip, Python's zipfile, 7z and bsdtar on every
 // archive there once the archiver's tests are done.
 inline void expectReadersAccept(const fs::path& archive) {
   static int handedOver = 0;
