@@ -136,8 +136,14 @@ bool TZipSearch::linkStaysInside(const std::string& diskPath, Folder& file) {
     if (step == target.end() || *step != *base) return false;
   }
   if (step == target.end()) return false;
+#ifdef _WIN32
+  file.Anchor = Utf16ToUtf8(FCanonicalBase.u16string());
+  file.Relative = Utf16ToUtf8(target.lexically_relative(FCanonicalBase).generic_u16string());
+#else
+  // Linux names are bytes: kept as they are.
   file.Anchor = FCanonicalBase.string();
   file.Relative = target.lexically_relative(FCanonicalBase).generic_string();
+#endif
   return true;
 }
 
