@@ -162,8 +162,9 @@ BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative
   if (!joinBeneath(base, relative, path)) return refused(BeneathRefusal::Outside);
   // The reparse point itself is opened, never what it points at; a folder
   // on the way that was swapped for a junction shows in the identity.
-  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refused(BeneathRefusal::Failed, errnoOf(GetLastError()));
   auto file = std::make_unique<ReadOnlyFile>(handle);
   BY_HANDLE_FILE_INFORMATION info{};

@@ -172,7 +172,8 @@ int TZipBaseArchiver::failureProtocol(const TDirItem& item, const EZipException&
   const bool final = native == 61 || native == 41 || native == 43 || native == 68;
   // The archiver's own refusals say what is wrong; the rest may be a full disk.
   const bool ownText = native == 61 || native == 68 || native == 69;
-  const std::string text = ownText ? error.Message() : error.Message() + ". File processing error, possibly disk is full";
+  const std::string text =
+      ownText ? error.Message() : error.Message() + ". File processing error, possibly disk is full";
   TZipFailureAnswer answer = TZipFailureAnswer::Abort;
   if (FFailurePrompt != nullptr) {
     answer = FFailurePrompt->AskOnFailure(text, !final);

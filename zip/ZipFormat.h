@@ -3,8 +3,10 @@
 // 30-byte local header, the name bytes and the data; then per entry a 46-byte
 // central header and the same name bytes; then, only when an offset or the
 // entry count outgrows the classic fields, the Zip64 end record and locator;
-// and last the 22-byte end record. No data descriptors, extra fields or
-// comments are written.
+// and last the 22-byte end record. The only extra field is Zip64's, after the
+// name of an entry whose sizes or offset outgrow 32 bits (in its local header
+// both sizes, in its central header the values whose fields hold all ones).
+// No data descriptors or comments are written.
 //
 // Threading: plain values and pure functions.
 #pragma once
