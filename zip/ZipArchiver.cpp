@@ -165,15 +165,19 @@ void TZipBaseArchiver::AbandonUpdate() {
 int TZipBaseArchiver::failureProtocol(const TDirItem& item, const EZipException& error) {
   (void)item;
   if (!FStream) return 2;
-  if (error.NativeError() == 45) return 2;
+  const int native = error.NativeError();
+  if (native == 45) return 2;
+  // Failures that another attempt cannot mend are asked without Retry: a
+  // path too long, a size the mode refuses, a name that is not safe.
+  const bool final = native == 61 || native == 41 || native == 43 || native == 68;
+  // The archiver's own refusals say what is wrong; the rest may be a full disk.
+  const bool ownText = native == 61 || native == 68 || native == 69;
+  const std::string text =
+      ownText ? error.Message() : error.Message() + ". File processing error, possibly disk is full";
   TZipFailureAnswer answer = TZipFailureAnswer::Abort;
   if (FFailurePrompt != nullptr) {
-    if (error.NativeError() == 61) {
-      answer = FFailurePrompt->AskOnFailure(error.Message(), false);
-      if (answer == TZipFailureAnswer::Retry) answer = TZipFailureAnswer::Abort;
-    } else {
-      answer = FFailurePrompt->AskOnFailure(error.Message() + ". File processing error, possibly disk is full", true);
-    }
+    answer = FFailurePrompt->AskOnFailure(text, !final);
+    if (final && answer == TZipFailureAnswer::Retry) answer = TZipFailureAnswer::Abort;
   }
   switch (answer) {
     case TZipFailureAnswer::Retry: return 0;

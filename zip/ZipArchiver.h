@@ -4,7 +4,7 @@
 //
 // How the program uses it (on one thread, in this order):
 //
-//   TZipArchiver zip;                         // Zip64Mode zmDisabled, clFastest
+//   TZipArchiver zip;                         // Zip64Mode zmAuto, clFastest
 //   zip.SetName("zKomprimering");             // prefixes its error texts
 //   zip.SetCompressionLevel(clFastest);
 //   zip.SetCompressionMode(1);
@@ -17,15 +17,29 @@
 //   zip.Close();
 //
 // Every exception that leaves Open or AddMatching means failure. A source
-// file that cannot be stored (cannot be opened, too large, disk full) does not
-// raise: the failure prompt is asked, and Retry stores it again, Ignore
-// leaves it out and Abort leaves an archive without entries; AddMatching then
-// returns normally, so look at the entries (FileCount, EntryName, IndexOf)
-// to learn what the archive holds. Without a prompt the answer is Abort.
+// file that cannot be stored (cannot be opened, too large, disk full, an
+// unsafe name, replaced since it was found) does not raise: the failure
+// prompt is asked, and Retry stores it again, Ignore leaves it out and Abort
+// leaves an archive without entries; AddMatching then returns normally, so
+// look at the entries (FileCount, EntryName, IndexOf) to learn what the
+// archive holds. Without a prompt the answer is Abort.
 //
 // Names found on disk are names, never paths to re-read: the file stored is
 // exactly the one listed, under its path relative to BaseDir with "/" between
-// the folders (see ZipSearch.h, ZipPathRules.h).
+// the folders (see ZipSearch.h, ZipPathRules.h). Every open of a source, the
+// first and each Retry, reaches it below the folder it was found in without
+// following a link and checks that it is still the file listed
+// (FileBeneath.h). An entry whose stored name would hold a ".." step, a "\",
+// a ":" or a leading "/" is refused (EZipException 68): an extracting program
+// could follow such a name outside its target folder.
+//
+// Zip64: with zmAuto an entry gets Zip64 fields only where it needs them (its
+// size, its deflated size or its offset reaching 32 bits); an archive that
+// needs none is written exactly as without Zip64. Such an entry's local
+// header carries both sizes in its Zip64 extra field, as its central header
+// does: decided before the header is written from the source's size, and in
+// the rare case that deflate makes 4 GiB of a smaller source, by writing the
+// entry again.
 //
 // Threading: an instance belongs to the thread that calls it. Archivers on
 // different threads may run at once: the search and registration of files is
@@ -84,7 +98,9 @@ class TZipFailurePrompt {
   virtual ~TZipFailurePrompt() = default;
   // Asked when one entry cannot be stored. The window shows a message box with
   // `text` and the buttons Abort, Retry and Ignore (Abort and Ignore only when
-  // `retryAllowed` is false) and returns the button pressed.
+  // `retryAllowed` is false: another attempt cannot succeed, as for a path
+  // too long, an entry too large for the Zip64 mode or an unsafe name) and
+  // returns the button pressed.
   virtual TZipFailureAnswer AskOnFailure(const std::string& text, bool retryAllowed) = 0;
   // Asked under omPrompt, without an OnConfirmOverwrite handler, when a found
   // file's name is already an entry: `text` with the buttons Yes, No, No to
@@ -156,6 +172,9 @@ class TZipBaseArchiver {
   unsigned CompressionThreads() const { return FCompressionThreads; }
   void SetCompressionThreads(unsigned threads) { FCompressionThreads = threads; }
 
+  // zmDisabled refuses an entry that needs Zip64 fields (EZipException 43
+  // before anything of it is written, 41 after compression); zmAuto gives
+  // them where needed; zmAlways to every entry.
   TZip64Mode Zip64Mode() const { return FZip64Mode; }
   void SetZip64Mode(TZip64Mode mode) { FZip64Mode = mode; }
 
@@ -228,14 +247,19 @@ class TZipBaseArchiver {
  protected:
   // Writes pending entry `index` at the stream's position: local header,
   // name, data, then the local header again with the real CRC and sizes.
-  // Returns false when cancelled. RAISES EZipException 61, 33, 43, 41, 34, 65
-  // (the failure protocol's cases) and ECompressionError.
+  // Returns false when cancelled. RAISES EZipException 68, 61, 33, 69, 43,
+  // 41, 34, 65 (the failure protocol's cases) and ECompressionError.
   bool StoreEntry(int index);
   // Compresses (or copies) `source`, of `size` bytes, to the archive in
   // blocks; fills the entry's CRC and sizes. Returns false when cancelled.
   bool CompressEntry(FileHandle& source, uint64_t size, TDirItem& entry);
   // Writes a data block; RAISES EZipException 65 when it falls short.
   bool WriteData(const void* buffer, size_t count);
+
+  // The size from which an entry's sizes go into Zip64 fields: 0xFFFFFFFF.
+  // Only tests lower it, to reach the limit with small files (sizes in
+  // Zip64 fields below it are valid for every reader).
+  void SetWideSizeLimit(uint64_t limit) { FWideSizeLimit = limit; }
 
  private:
   class Registration;
@@ -249,9 +273,15 @@ class TZipBaseArchiver {
   ZipDeflateStream& deflater(int level);
   unsigned compressionThreads() const;
   bool compressInParallel(FileHandle& source, uint64_t size, TDirItem& entry, unsigned threads);
-  bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, std::string& record);
+  bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, const std::string& name);
   void finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size, uint64_t bytesWritten, uint32_t crc);
-  void writeFinalLocalHeader(const TZipCentralHeader& header, std::string& record) const;
+  bool writeEntry(TDirItem& item, FileHandle* source, uint64_t size, uint64_t offset, const std::string& name);
+  // Raised inside StoreEntry when deflate made wide sizes of an entry whose
+  // local header has no room for them.
+  struct SizesOutgrown {};
+  static std::string localRecord(const TDirItem& entry, const TZipCentralHeader& header, const std::string& name);
+  void refuseUnsafeName(const TDirItem& entry, const std::string& nameBytes) const;
+  std::unique_ptr<FileHandle> openSource(const TDirItem& entry);
   void rollBack(uint64_t cutPoint, FileHandle* savedTail);
   int failureProtocol(const TDirItem& item, const EZipException& error);
   void copyKeptEntry(int index, FileHandle& savedTail, uint64_t savedStart);
@@ -266,6 +296,7 @@ class TZipBaseArchiver {
   TZipCompressionLevel FCompressionLevel = clFastest;
   uint8_t FCompressionMode = 1;
   TZip64Mode FZip64Mode = zmAuto;
+  uint64_t FWideSizeLimit = kAllOnes32;
   unsigned FCompressionThreads = 0;
   TZipFailurePrompt* FFailurePrompt = nullptr;
   FileSystem* FFiles;
@@ -283,8 +314,10 @@ class TZipBaseArchiver {
   std::unique_ptr<ZipDeflateStream> FDeflater;
 };
 
-// The archiver the program owns: refuses entries that would need Zip64 fields.
+// The archiver the program owns: Zip64 fields only where an entry needs them
+// (zmAuto), so that an archive that needs none is the classic one, byte for
+// byte, and a backup of 4 GiB or more is stored all the same.
 class TZipArchiver : public TZipBaseArchiver {
  public:
-  TZipArchiver() { SetZip64Mode(zmDisabled); }
+  TZipArchiver() { SetZip64Mode(zmAuto); }
 };

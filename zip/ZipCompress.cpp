@@ -58,22 +58,24 @@ ZipDeflateStream& TZipBaseArchiver::deflater(int level) {
 
 void TZipBaseArchiver::finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size,
                                    uint64_t bytesWritten, uint32_t crc) {
-  // A size that does not fit 32 bits goes to the Zip64 sizes, its field holds all ones.
+  // Wide sizes go to the Zip64 sizes, their fields hold all ones.
   auto setSize = [&](uint32_t& field, uint64_t& wide, uint64_t value) {
-    if (value >= kAllOnes32 || FZip64Mode == zmAlways) {
-      entry.NeedsZip64 = true;
+    if (entry.WideSizes) {
       field = kAllOnes32;
       wide = value;
     } else {
       field = static_cast<uint32_t>(value);
     }
   };
+  // A local header written without room for wide sizes cannot take them:
+  // zmDisabled refuses the entry, zmAuto writes it again with the room.
+  if (!entry.WideSizes && (bytesWritten >= FWideSizeLimit || size >= FWideSizeLimit)) {
+    if (FZip64Mode == zmAuto) throw SizesOutgrown();
+    throw EZipException(41, componentName(), {Utf16ToUtf8(entry.SourcePath)});
+  }
   setSize(header.CompressedSize, entry.Zip64Sizes.CompressedSize, bytesWritten);
   setSize(header.UncompressedSize, entry.Zip64Sizes.UncompressedSize, size);
   header.Crc32 = ~crc;
-  if (entry.NeedsZip64 && FZip64Mode == zmDisabled) {
-    throw EZipException(41, componentName(), {Utf16ToUtf8(entry.SourcePath)});
-  }
   if (size == 0) {
     entry.EntryMethod = kMethodStored;
     header.Method = kMethodStored;
@@ -174,7 +176,7 @@ bool TZipBaseArchiver::CompressEntry(FileHandle& source, uint64_t size, TDirItem
   return true;
 }
 
-bool TZipBaseArchiver::storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, std::string& record) {
+bool TZipBaseArchiver::storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, const std::string& name) {
   // The data is known before anything is written, so the local header goes
   // out once, final, in one write with its name and data.
   TZipCentralHeader header = entry.Header;
@@ -191,17 +193,60 @@ bool TZipBaseArchiver::storeWholeEntry(FileHandle& source, uint64_t size, TDirIt
     output = FOutputBuffer.data();
   }
   finishEntry(entry, header, size, outputLength, crc);
-  writeFinalLocalHeader(entry.Header, record);
+  std::string record = localRecord(entry, entry.Header, name);
   record.append(reinterpret_cast<const char*>(output), outputLength);
   WriteData(record.data(), record.size());
   return true;
 }
 
-void TZipBaseArchiver::writeFinalLocalHeader(const TZipCentralHeader& header, std::string& record) const {
-  // The local header in `record` (before the name) takes the entry's final
-  // CRC, sizes and method.
-  TZipCentralHeader local = header;
-  local.WriteLocalTo(reinterpret_cast<unsigned char*>(record.data()));
+std::string TZipBaseArchiver::localRecord(const TDirItem& entry, const TZipCentralHeader& header,
+                                          const std::string& name) {
+  // The local header, the name and, with wide sizes, the Zip64 extra field
+  // holding both sizes (the format asks for both in a local header).
+  std::string record(kLocalHeaderSize, '\0');
+  header.WriteLocalTo(reinterpret_cast<unsigned char*>(record.data()),
+                      entry.WideSizes ? static_cast<uint16_t>(kLocalZip64ExtraSize) : 0);
+  record += name;
+  if (entry.WideSizes) {
+    unsigned char extra[kLocalZip64ExtraSize];
+    PutUInt16(extra, kZip64ExtraId);
+    PutUInt16(extra + 2, static_cast<uint16_t>(kLocalZip64ExtraSize - 4));
+    PutUInt64(extra + 4, entry.Zip64Sizes.UncompressedSize);
+    PutUInt64(extra + 12, entry.Zip64Sizes.CompressedSize);
+    record.append(reinterpret_cast<const char*>(extra), sizeof extra);
+  }
+  return record;
+}
+
+void TZipBaseArchiver::refuseUnsafeName(const TDirItem& entry, const std::string& nameBytes) const {
+  // The name as the caller's text and as the bytes written: a conversion of
+  // the code page must not bring in what the text did not hold.
+  std::string fault = zippath::UnsafeNameFault(entry.EntryName);
+  if (fault.empty()) fault = zippath::UnsafeNameFault(std::u16string(nameBytes.begin(), nameBytes.end()));
+  if (!fault.empty()) throw EZipException(68, componentName(), {Utf16ToUtf8(entry.SourcePath), fault});
+}
+
+std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry) {
+  const std::string sourcePath = Utf16ToUtf8(entry.SourcePath);
+  int error = 0;
+  // A file layer other than the system's (a test's) supplies the bytes, and
+  // may refuse; the file on disk must pass the same checks all the same.
+  std::unique_ptr<FileHandle> supplied;
+  if (FFiles != &SystemFileSystem()) {
+    supplied = FFiles->OpenRead(entry.SourceDiskPath, error);
+    if (!supplied) throw EZipException(33, componentName(), {sourcePath});
+  }
+  // Gone when it was listed: there is nothing to compare a file with.
+  if (!entry.SourceIdentity) throw EZipException(33, componentName(), {sourcePath});
+  // The file listed, by its own path below the folder it was found in,
+  // following no link: never a path rebuilt from its name.
+  BeneathOpen opened = OpenFileBeneath(entry.SourceBase, entry.SourceRelative, *entry.SourceIdentity);
+  switch (opened.Refusal) {
+    case BeneathRefusal::None: break;
+    case BeneathRefusal::Failed: throw EZipException(33, componentName(), {sourcePath});
+    default: throw EZipException(69, componentName(), {sourcePath});
+  }
+  return supplied ? std::move(supplied) : std::move(opened.File);
 }
 
 bool TZipBaseArchiver::StoreEntry(int index) {
@@ -214,17 +259,16 @@ bool TZipBaseArchiver::StoreEntry(int index) {
   const std::string name = ZipNameBytes(item.EntryName, FOptions.OEMFileNames, utf8Name);
   header.Flags = utf8Name ? (header.Flags | kFlagUtf8Name) : (header.Flags & ~kFlagUtf8Name);
   header.NameLength = static_cast<uint16_t>(name.size());
+  refuseUnsafeName(item, name);
   item.NeedsZip64 = false;
+  item.WideSizes = false;
 
   std::unique_ptr<FileHandle> source;
   if (!item.IsDirectory()) {
     if (item.SourcePath.size() >= kMaximumPathLength && item.SourcePath.find(u"\\\\?\\") == std::u16string::npos) {
       throw EZipException(61, componentName(), {sourcePath});
     }
-    int error = 0;
-    // The file listed, by its own bytes: never a path rebuilt from its name.
-    source = FFiles->OpenRead(item.SourceDiskPath, error);
-    if (!source) throw EZipException(33, componentName(), {sourcePath});
+    source = openSource(item);
   }
 
   const uint64_t offset = FStream->Position();
@@ -237,37 +281,57 @@ bool TZipBaseArchiver::StoreEntry(int index) {
   }
 
   const uint64_t size = source ? source->Size() : 0;
+  // A source of 32 bits or more gets wide sizes from the start; zmDisabled
+  // refuses it here (43), before anything of it is written.
+  if (source && (FZip64Mode == zmAlways || size >= FWideSizeLimit)) item.WideSizes = true;
+  if (item.WideSizes) item.NeedsZip64 = true;
+  if (FZip64Mode == zmDisabled && item.NeedsZip64) throw EZipException(43, componentName(), {sourcePath});
+
+  for (;;) {
+    try {
+      return writeEntry(item, source.get(), size, offset, name);
+    } catch (const SizesOutgrown&) {
+      // Deflate made 4 GiB or more of a smaller source (data that does not
+      // compress, within a few MiB of 4 GiB): the entry is written again,
+      // now with the Zip64 extra field in its local header. An archive that
+      // needs no Zip64 fields thus stays the classic one.
+      if (!FStream->Seek(offset) || !FStream->SetSize(offset) || !source->Seek(0)) throw EZipException(65);
+      item.WideSizes = item.NeedsZip64 = true;
+    }
+  }
+}
+
+bool TZipBaseArchiver::writeEntry(TDirItem& item, FileHandle* source, uint64_t size, uint64_t offset,
+                                  const std::string& name) {
+  TZipCentralHeader& header = item.Header;
   const uint16_t baseVersion = FOptions.OEMFileNames ? kVersionDefault : kVersionNoOemNames;
-  const uint16_t version = (item.NeedsZip64 || size >= kAllOnes32) ? kVersionZip64 : baseVersion;
-  header.VersionMadeBy = header.VersionNeeded = version;
+  header.VersionMadeBy = header.VersionNeeded = item.NeedsZip64 ? kVersionZip64 : baseVersion;
 
   TZipCentralHeader local = header;
   local.CompressedSize = 0;
-  if (size >= kAllOnes32 || FZip64Mode == zmAlways) {
-    item.NeedsZip64 = true;
-    local.UncompressedSize = kAllOnes32;
-  } else {
-    local.UncompressedSize = static_cast<uint32_t>(size);
+  local.UncompressedSize = static_cast<uint32_t>(size);
+  if (item.WideSizes) {
+    local.CompressedSize = local.UncompressedSize = kAllOnes32;
+    item.Zip64Sizes.UncompressedSize = size;
+    item.Zip64Sizes.CompressedSize = 0;
   }
-  if (FZip64Mode == zmDisabled && item.NeedsZip64) throw EZipException(43, componentName(), {sourcePath});
 
-  std::string headerBytes(kLocalHeaderSize, '\0');
-  local.WriteLocalTo(reinterpret_cast<unsigned char*>(headerBytes.data()));
-  headerBytes += name;
-
-  if (source && size <= blockSizeFor(item.EntryLevel)) {
-    storeWholeEntry(*source, size, item, headerBytes);
+  if (source != nullptr && size <= blockSizeFor(item.EntryLevel)) {
+    storeWholeEntry(*source, size, item, name);
     return !FCancel;
   }
   // The header goes through the same check as the data: a header that did
   // not reach the disk must not pass for a stored entry.
-  WriteData(headerBytes.data(), headerBytes.size());
-  if (source) {
+  const std::string record = localRecord(item, local, name);
+  WriteData(record.data(), record.size());
+  if (source != nullptr) {
     if (!CompressEntry(*source, size, item)) return false;
-    writeFinalLocalHeader(item.Header, headerBytes);
+    // The local header again with the real CRC and sizes; with wide sizes
+    // its extra field too.
+    const std::string final = localRecord(item, item.Header, name);
     const uint64_t end = FStream->Position();
     if (!FStream->Seek(offset)) throw EZipException(65);
-    WriteData(headerBytes.data(), kLocalHeaderSize);
+    WriteData(final.data(), item.WideSizes ? final.size() : kLocalHeaderSize);
     FStream->Seek(end);
   }
   return !FCancel;

@@ -47,18 +47,23 @@ const char* const kMessages[] = {
     "Invalid InitVector index = %d. Index should be >= 0 and < %d",
     "Disk is full. There is not enough free space on disk.",
     "Invalid password. Cannot decompress encrypted file.",
+    // The archive's own safety rules: a name an extractor would read as a
+    // path leading elsewhere, and a file that is no longer the one found.
+    "Cannot store file \"%s\": its name in the archive would hold %s, which an extracting program could follow "
+    "outside its target folder",
+    "Cannot store file \"%s\": it was replaced, or a link was put in its place, after it was found",
 };
 constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
-// ErrorCode of each NativeError 0-67.
-constexpr signed char kCodeOfNative[68] = {
+// ErrorCode of each NativeError 0-69.
+constexpr signed char kCodeOfNative[70] = {
     0,  1,  1,  1,  1,  2,  3,  1,  4,  5,   // 0-9
     5,  6,  6,  7,  7,  6,  1,  8,  6,  9,   // 10-19
     10, 1,  11, 9,  1,  11, 13, 14, 15, 5,   // 20-29
     6,  6,  16, 12, 17, 18, 19, 20, 6,  21,  // 30-39
     22, 23, 6,  23, 24, 24, 25, 26, 27, 28,  // 40-49
     29, 30, 31, 6,  6,  32, 33, 27, 34, 34,  // 50-59
-    35, 36, 37, 38, 38, 39, 39, 40,          // 60-67
+    35, 36, 37, 38, 38, 39, 39, 40, 41, 42,  // 60-69
 };
 
 std::string format(const char* message, std::initializer_list<ZipMessageArgument> arguments) {
@@ -97,7 +102,7 @@ EZipException::EZipException(int nativeError, const std::string& componentName,
       FErrorCode(ErrorCodeOf(nativeError)) {}
 
 int EZipException::ErrorCodeOf(int nativeError) {
-  if (nativeError < 0 || nativeError >= 68) return 0;
+  if (nativeError < 0 || nativeError >= 70) return 0;
   return kCodeOfNative[nativeError];
 }
 

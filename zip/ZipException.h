@@ -1,9 +1,13 @@
 // The archiver's errors. Every failure the archiver detects itself is an
-// `EZipException` built from an internal error number (`NativeError`, 0-67)
+// `EZipException` built from an internal error number (`NativeError`, 0-69)
 // that selects one text of a fixed English message table (`ErrorCode`,
-// 0-40). The text reads
+// 0-42). The text reads
 //   [component name ": "] message " - Native error: " five-digit number
 // e.g. `zKomprimering: Archive is not open - Native error: 00013`.
+// Numbers 68 and 69 are this archiver's own refusals: 68 an entry whose name
+// would hold a ".." step, "\", ":" or a leading "/" (the file and the reason
+// are given), 69 a source that is no longer the file found (replaced, or a
+// link put in its place or on its path).
 // The deflate library's failures are `ECompressionError` with the text "error".
 //
 // Threading: exception objects are values; the message table is constant.

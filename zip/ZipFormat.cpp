@@ -22,7 +22,7 @@ void TZipCentralHeader::WriteTo(unsigned char* out) const {
   PutUInt32(out + 42, LocalHeaderOffset);
 }
 
-void TZipCentralHeader::WriteLocalTo(unsigned char* out) const {
+void TZipCentralHeader::WriteLocalTo(unsigned char* out, uint16_t extraLength) const {
   PutUInt32(out + 0, kLocalHeaderSignature);
   PutUInt16(out + 4, VersionNeeded);
   PutUInt16(out + 6, Flags);
@@ -33,7 +33,7 @@ void TZipCentralHeader::WriteLocalTo(unsigned char* out) const {
   PutUInt32(out + 18, CompressedSize);
   PutUInt32(out + 22, UncompressedSize);
   PutUInt16(out + 26, NameLength);
-  PutUInt16(out + 28, 0);
+  PutUInt16(out + 28, extraLength);
 }
 
 uint64_t TDirItem::FullCompressedSize() const {

@@ -3,18 +3,21 @@
 // 30-byte local header, the name bytes and the data; then per entry a 46-byte
 // central header and the same name bytes; then, only when an offset or the
 // entry count outgrows the classic fields, the Zip64 end record and locator;
-// and last the 22-byte end record. No data descriptors, extra fields or
-// comments are written.
+// and last the 22-byte end record. The only extra field is Zip64's, after the
+// name of an entry whose sizes or offset outgrow 32 bits (in its local header
+// both sizes, in its central header the values whose fields hold all ones).
+// No data descriptors or comments are written.
 //
 // Threading: plain values and pure functions.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class FileHandle;
+#include "platform/FileBeneath.h"
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
@@ -59,8 +62,9 @@ struct TZipCentralHeader {
 
   // The header in file byte order (46 bytes).
   void WriteTo(unsigned char* out) const;
-  // The local header (30 bytes) with this header's fields.
-  void WriteLocalTo(unsigned char* out) const;
+  // The local header (30 bytes) with this header's fields and an extra
+  // field of `extraLength` bytes after the name.
+  void WriteLocalTo(unsigned char* out, uint16_t extraLength = 0) const;
 };
 
 struct TZipExtraBlock {
@@ -89,6 +93,9 @@ struct TDirItem {
   std::vector<TZipExtraBlock> ExtraBlocks;
   uint8_t CipherKind = 0;
   bool NeedsZip64 = false;
+  // Both sizes are held in Zip64 fields (the header's hold all ones), in the
+  // local header's extra field as in the central one.
+  bool WideSizes = false;
   TZip64Sizes Zip64Sizes;
   bool Pending = false;  // new data must be written in the current update
   std::string EntryPassword;
@@ -98,6 +105,11 @@ struct TDirItem {
   uint8_t SpareFlag = 0;
   std::u16string SourcePath;  // full path of the file that supplies the data, as text
   std::string SourceDiskPath;  // the same path as the file system knows it, byte for byte
+  // The listed file again, reached without following a link: the folder
+  // its search started from, its path below it and its identity when listed.
+  std::string SourceBase;
+  std::string SourceRelative;
+  std::optional<FileIdentity> SourceIdentity;
   uint16_t EntryMethod = kMethodDeflated;
   uint8_t EntryLevel = 1;
   uint8_t EntryTask = etAdd;
@@ -107,6 +119,11 @@ struct TDirItem {
   uint64_t FullCompressedSize() const;
   uint64_t FullLocalHeaderOffset() const;
 };
+
+// The Zip64 extra field of a local header: its ID, its data size and both
+// sizes; the header's two size fields then hold all ones.
+constexpr uint16_t kZip64ExtraId = 1;
+constexpr size_t kLocalZip64ExtraSize = 20;
 
 // The name bytes of an entry name. A name the ANSI code page (Windows-1252)
 // holds becomes its ANSI bytes, converted to the OEM code page (850) when

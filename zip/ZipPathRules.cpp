@@ -226,6 +226,37 @@ std::u16string StoredName(const std::u16string& path, const std::u16string& base
   return name;
 }
 
+namespace {
+
+// A step Windows would read as "..": dots and spaces only, two dots or more.
+bool isParentStep(const std::u16string& name, size_t from, size_t to) {
+  size_t dots = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (name[i] == u'.') {
+      ++dots;
+    } else if (name[i] != u' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
+}
+
+}  // namespace
+
+std::string UnsafeNameFault(const std::u16string& name) {
+  if (name.find(u'\\') != std::u16string::npos) return "a \"\\\"";
+  if (name.find(u':') != std::u16string::npos) return "a \":\" (a drive or stream)";
+  if (!name.empty() && name[0] == u'/') return "a leading \"/\"";
+  size_t from = 0;
+  while (from <= name.size()) {
+    size_t to = name.find(u'/', from);
+    if (to == std::u16string::npos) to = name.size();
+    if (isParentStep(name, from, to)) return "a \"..\" step";
+    from = to + 1;
+  }
+  return std::string();
+}
+
 std::u16string AppendStoredName(const std::u16string& folderName, const std::u16string& listedName) {
   if (folderName.empty()) return listedName;
   if (folderName.back() == u'/') return folderName + listedName;

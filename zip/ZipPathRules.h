@@ -89,6 +89,19 @@ std::u16string StoredName(const std::u16string& path, const std::u16string& base
 // "/" (`folderName` alone under spNoPath is ignored by the caller).
 std::u16string AppendStoredName(const std::u16string& folderName, const std::u16string& listedName);
 
+// What makes `name`, a stored name with "/" between its steps, unsafe to put
+// into an archive: an extracting program (on Windows above all) could read it
+// as a path leading outside its target folder. Empty for a safe name, else a
+// description for the error text, of the first fault found:
+//  - a "\" (a separator on Windows);
+//  - a ":" (a drive prefix, or a stream of a file on Windows);
+//  - a leading "/" (a path from the root);
+//  - a ".." step: a step of dots and spaces only that holds two dots or
+//    more, since Windows drops trailing dots and spaces from a step.
+// A directory's trailing "/" is not a step. The test is the same on every
+// platform: an archive made on Linux is read on Windows.
+std::string UnsafeNameFault(const std::u16string& name);
+
 // A name as a directory listing gives it (bytes) as text: its UTF-8 reading
 // when the bytes are valid UTF-8, else each byte as its Windows-1252 character.
 std::u16string DecodeListedName(const std::string& bytes);

@@ -161,6 +161,9 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   item.EntryTask = task;
   item.SourcePath = found.Path;
   item.SourceDiskPath = found.DiskPath;
+  item.SourceBase = found.OpenBase;
+  item.SourceRelative = found.OpenRelative;
+  item.SourceIdentity = found.Identity;
   item.EntryLevel = isDirectory ? 0 : FCompressionMode;
   item.EntryMethod = archiveMethod();
   TZipCentralHeader& header = item.Header;

@@ -45,6 +45,7 @@ TZipSearch::Folder TZipSearch::callerFolder(const std::u16string& fullPath) cons
   Folder folder;
   folder.DiskPath = Utf16ToUtf8(fullPath);
   folder.Path = fullPath;
+  folder.Anchor = folder.DiskPath;
   if (FSettings.StorePath != spNoPath) {
     folder.StoredName = StoredName(fullPath, FSettings.BaseDir, FSettings.StorePath, *FSettings.Rules);
   }
@@ -56,6 +57,8 @@ TZipSearch::Folder TZipSearch::enter(const Folder& folder, const std::string& li
   Folder inner;
   inner.DiskPath = joinDiskPath(folder.DiskPath, listedName);
   inner.Path = Join(folder.Path, name, *FSettings.Rules);
+  inner.Anchor = folder.Anchor;
+  inner.Relative = joinDiskPath(folder.Relative, listedName);
   inner.StoredName = FSettings.StorePath == spNoPath ? name : AppendStoredName(folder.StoredName, name);
   return inner;
 }
@@ -75,8 +78,8 @@ void TZipSearch::searchFolder(const Folder& folder, const std::u16string& nameMa
   for (const FoundFile& entry : listing) {
     if (!acceptedFile(entry.Attributes)) continue;
     if (!MatchesWildcard(DecodeListedName(entry.Name), nameMask)) continue;
-    const Folder file = enter(folder, entry.Name);
-    if (entry.SymbolicLink && !linkStaysInside(file.DiskPath)) continue;
+    Folder file = enter(folder, entry.Name);
+    if (entry.SymbolicLink && !linkStaysInside(file.DiskPath, file)) continue;
     hand(file, entry);
   }
 
@@ -103,15 +106,21 @@ void TZipSearch::searchFolder(const Folder& folder, const std::u16string& nameMa
 void TZipSearch::findOne(const std::u16string& fullPath) {
   Folder named = callerFolder(fullPath);
   if (FSettings.StorePath == spNoPath) named.StoredName = NamePart(fullPath, *FSettings.Rules);
+  // The caller named the path: its folder is taken as given, the file in it
+  // is reached without following a link.
+  named.Anchor = Utf16ToUtf8(DirectoryPart(fullPath, *FSettings.Rules));
+  named.Relative = Utf16ToUtf8(NamePart(fullPath, *FSettings.Rules));
   const auto entry = FFiles.Find(named.DiskPath);
   if (!entry || (entry->Attributes & ~FSettings.Attributes & kListingFilter) != 0) return;
   hand(named, *entry);
 }
 
-bool TZipSearch::linkStaysInside(const std::string& diskPath) {
+bool TZipSearch::linkStaysInside(const std::string& diskPath, Folder& file) {
   // A link in the tree is followed only to a file inside the base folder:
   // whoever may create files there must not bring any file the user can read
   // into the archive. A mask that names a file outside still reaches it.
+  // The entry then reads the target by its own path below the base folder,
+  // so that retargeting the link later changes nothing.
   std::error_code error;
   if (!FBaseKnown) {
     FCanonicalBase = std::filesystem::canonical(std::filesystem::path(FSettings.BaseDir), error);
@@ -126,7 +135,16 @@ bool TZipSearch::linkStaysInside(const std::string& diskPath) {
   for (; base != FCanonicalBase.end(); ++base, ++step) {
     if (step == target.end() || *step != *base) return false;
   }
-  return step != target.end();
+  if (step == target.end()) return false;
+#ifdef _WIN32
+  file.Anchor = Utf16ToUtf8(FCanonicalBase.u16string());
+  file.Relative = Utf16ToUtf8(target.lexically_relative(FCanonicalBase).generic_u16string());
+#else
+  // Linux names are bytes: kept as they are.
+  file.Anchor = FCanonicalBase.string();
+  file.Relative = target.lexically_relative(FCanonicalBase).generic_string();
+#endif
+  return true;
 }
 
 bool TZipSearch::excluded(const std::u16string& path, bool isDirectory) const {
@@ -142,6 +160,10 @@ void TZipSearch::hand(const Folder& folder, const FoundFile& entry) {
   found.Path = folder.Path;
   found.StoredName = folder.StoredName;
   found.Entry = entry;
+  found.OpenBase = folder.Anchor;
+  found.OpenRelative = folder.Relative;
+  // The identity of what was listed, taken now: every later open must meet it.
+  if (!found.IsDirectory()) found.Identity = IdentifyEntry(joinDiskPath(folder.Anchor, folder.Relative));
   if (found.IsDirectory()) {
     if (excluded(found.Path, true)) return;
     if (found.StoredName.empty() || found.StoredName.back() != u'/') found.StoredName += u'/';

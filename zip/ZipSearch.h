@@ -8,16 +8,19 @@
 // listed bytes), and its stored name is its path relative to the base
 // folder, the listed names joined by "/". Nothing outside the base folder is
 // read unless the mask itself names it: links to folders are not followed, and
-// a link to a file is followed only when its target lies inside the base folder.
+// a link to a file is followed only when its target lies inside the base folder
+// (the entry then reads that target by its path below the base folder).
 //
 // Threading: one search runs on one thread; its file layer must allow that.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/FileBeneath.h"
 #include "platform/Files.h"
 #include "zip/ZipPathRules.h"
 
@@ -27,6 +30,13 @@ struct TZipFound {
   std::u16string Path;        // the same as text: for masks and messages
   std::u16string StoredName;  // its name in the archive; a folder's ends in "/"
   FoundFile Entry;            // attributes and size as listed
+  // How to reach the file again without following a link (FileBeneath.h):
+  // the folder the search started from (or, for a link the search accepted,
+  // the base folder), the listed names below it joined by "/", and the
+  // identity the file had when it was found (none when it vanished).
+  std::string OpenBase;
+  std::string OpenRelative;
+  std::optional<FileIdentity> Identity;
   bool IsDirectory() const { return (Entry.Attributes & faDirectory) != 0; }
 };
 
@@ -55,11 +65,15 @@ class TZipSearch {
   void Run(const std::u16string& mask);
 
  private:
-  // A folder being searched: its path on disk, as text, and its stored name.
+  // A folder or file on the search's way: its path on disk, as text, and its
+  // stored name; and the folder the search started from with the listed
+  // names below it.
   struct Folder {
     std::string DiskPath;
     std::u16string Path;
     std::u16string StoredName;
+    std::string Anchor;
+    std::string Relative;
   };
 
   void searchFolder(const Folder& folder, const std::u16string& nameMask, bool maskHasSeparator,
@@ -70,7 +84,7 @@ class TZipSearch {
   bool excluded(const std::u16string& path, bool isDirectory) const;
   void hand(const Folder& folder, const FoundFile& entry);
   bool acceptedFile(uint32_t attributes) const;
-  bool linkStaysInside(const std::string& diskPath);
+  bool linkStaysInside(const std::string& diskPath, Folder& file);
 
   FileSystem& FFiles;
   TZipSearchSettings FSettings;

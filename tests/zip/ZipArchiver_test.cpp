@@ -220,7 +220,7 @@ TEST(ZipSettings, LevelAndModeAreTwoViewsOfOneSetting) {
   TZipArchiver zip;
   EXPECT_EQ(zip.CompressionLevel(), clFastest);
   EXPECT_EQ(zip.CompressionMode(), 1);
-  EXPECT_EQ(zip.Zip64Mode(), zmDisabled);
+  EXPECT_EQ(zip.Zip64Mode(), zmAuto);  // Zip64 fields only where an entry needs them
   const std::pair<TZipCompressionLevel, int> levels[] = {{clNone, 0}, {clFastest, 1}, {clNormal, 6}, {clMax, 9}};
   for (auto [level, mode] : levels) {
     zip.SetCompressionLevel(level);

@@ -136,8 +136,9 @@ fs::path sparseFile(const fs::path& path, uintmax_t size) {
   return path;
 }
 
-// A source of 0xFFFFFFFF bytes needs Zip64 fields: refused before anything
-// is written for it.
+// With Zip64 disabled a source of 0xFFFFFFFF bytes, which needs Zip64
+// fields, is refused before anything is written for it, and without Retry:
+// another attempt cannot succeed.
 TEST_F(ScratchTest, SourceOfFourGibibytesIsRefusedBeforeWriting) {
   const fs::path big = sparseFile(base / "Orvella_240517.gbk", 0xFFFFFFFFull);
   const fs::path archive = base / "Archive" / "big.zip";
@@ -146,12 +147,14 @@ TEST_F(ScratchTest, SourceOfFourGibibytesIsRefusedBeforeWriting) {
   uintmax_t sizeWhenAsked = 1;
   prompt.onAsk = [&] { sizeWhenAsked = fs::file_size(archive); };
   TZipArchiver zip;
+  zip.SetZip64Mode(zmDisabled);
   zip.SetFailurePrompt(&prompt);
   zipAsTheProgramDoes(zip, archive, "Orvella_240517.gbk");
   ASSERT_EQ(prompt.texts.size(), 1u);
   EXPECT_EQ(prompt.texts[0], "zKomprimering: Cannot compress file '" + big.string() +
                                  "'. Zip64 mode is not enabled - Native error: 00043. File processing error, "
                                  "possibly disk is full");
+  EXPECT_FALSE(prompt.retryAllowed[0]);
   EXPECT_EQ(sizeWhenAsked, 0u) << "bytes were written for the refused entry";
   EXPECT_EQ(fs::file_size(archive), 22u);
 }

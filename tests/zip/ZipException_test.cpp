@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "z: Cannot compress file '/b/big.gbk'. Zip64 mode is not enabled - Native error: 00043"},
         TextCase{"nameTooLong", 61, "z", "/p", 36, "z: File name is too long: \r\n\"/p\" - Native error: 00061"},
         TextCase{"writeToStream", 46, "z", "", 25, "z: Write to stream error - Native error: 00046"},
-        TextCase{"unpaired", 68, "", "", 0, "Unknown error - Native error: 00068"},
+        TextCase{"unpaired", 70, "", "", 0, "Unknown error - Native error: 00070"},
         // The padding spaces of a five-place field become zeros, also in front of a sign.
         TextCase{"negative", -1, "", "", 0, "Unknown error - Native error: 000-1"},
         TextCase{"sixDigits", 123456, "", "", 0, "Unknown error - Native error: 123456"}),
@@ -60,9 +60,10 @@ TEST(ZipErrors, EveryNumberMapsIntoTheTable) {
   // Several numbers share a text; a few pairs pin the sharing down.
   const std::pair<int, int> pairs[] = {{0, 0}, {1, 1}, {24, 1}, {9, 5}, {29, 5}, {11, 6}, {54, 6}, {19, 9},
                                        {23, 9}, {22, 11}, {25, 11}, {41, 23}, {44, 24}, {45, 24}, {48, 27},
-                                       {57, 27}, {58, 34}, {59, 34}, {63, 38}, {64, 38}, {66, 39}, {67, 40}};
+                                       {57, 27}, {58, 34}, {59, 34}, {63, 38}, {64, 38}, {66, 39}, {67, 40},
+                                       {68, 41}, {69, 42}};
   for (auto [native, code] : pairs) EXPECT_EQ(EZipException::ErrorCodeOf(native), code) << native;
-  for (int native = 0; native < 68; ++native) {
+  for (int native = 0; native < 70; ++native) {
     EXPECT_STRNE(EZipException::MessageText(EZipException::ErrorCodeOf(native)), "") << native;
   }
 }

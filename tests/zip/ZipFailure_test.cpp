@@ -153,7 +153,8 @@ class ZipFailures : public ScratchTest {
 
 // The second source (in a subdirectory, so searched after the first) is
 // replaced by a directory between the search and its storing: it cannot be
-// opened, whoever runs the test.
+// opened, whoever runs the test. (A file the search did not find is never
+// stored: see ZipSourceSwapPosix_test.cpp.)
 struct UnopenableCase {
   const char* name;
   TZipFailureAnswer answer;
@@ -168,19 +169,21 @@ class UnopenableSource : public ZipFailures, public ::testing::WithParamInterfac
 
 TEST_P(UnopenableSource, AnswerDecides) {
   const UnopenableCase& c = GetParam();
-  const std::string content = readFile(second);
+  // The file found is moved aside, and the repair brings that same file
+  // back: a Retry stores only the file that was found.
+  const fs::path aside = root / "aside.gbk";
   bool replaced = false;
   files.beforeOpenRead = [&](const std::string& path) {
     if (!samePath(path, second.string()) || replaced) return;
     replaced = true;
-    fs::remove(second);
+    fs::rename(second, aside);
     fs::create_directory(second);
   };
   prompt.answers = {c.answer};
   prompt.onAsk = [&] {
     if (!c.restoreBeforeAnswer) return;
     fs::remove(second);
-    writeFile(second, content);
+    fs::rename(aside, second);
   };
   zipAsTheProgramDoes(zip, archive(), "Orvella_240517.gbk");  // no exception in any case
 

@@ -1,10 +1,11 @@
 // Linux only: the names are Linux file names, and every entry is read back
 // by the Linux readers.
 // Names found on disk are names, never paths to re-read: a file whose name
-// holds "\", "..", ":", a trailing "." or bytes that are not UTF-8 is
-// archived as itself with its own bytes, and a file outside the base folder
-// that such a name seems to point at is never touched; nor is one that a link
-// in the tree points at.
+// holds a trailing "." or bytes that are not UTF-8 is archived as itself with
+// its own bytes, one whose name an extracting program could follow outside
+// its target ("\", "..", ":") is refused through the failure question, and a
+// file outside the base folder that such a name seems to point at is never
+// touched; nor is one that a link in the tree points at.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -58,14 +59,14 @@ TEST_F(ListedNames, AreArchivedAsThemselvesWithTheirOwnBytes) {
   writeFile(sentinel, "SENTINEL: never to be read");
   struct File {
     std::string name;     // bytes on disk
-    std::string stored;   // the entry's name as Python's zipfile reads it
+    std::string stored;   // the entry's name as Python's zipfile reads it; "" when refused
     std::string content;
   };
   const std::vector<File> files = {
-      {"..\\..\\outside\\secret.gbk", "..\\..\\outside\\secret.gbk", "listed, not the sentinel"},
+      {"..\\..\\outside\\secret.gbk", "", "listed, not the sentinel"},
       {"report.", "report.", "with a trailing dot"},
       {"report", "report", "without one"},
-      {"c:notes.gbk", "c:notes.gbk", "colon"},
+      {"c:notes.gbk", "", "colon"},
       {"\xE5ngest.gbk", "\xC3\xA5ngest.gbk", "a Latin-1 byte, read as Windows-1252"},  // stored 0x86 in code page 850
       {"st*r?.gbk", "st*r?.gbk", "wildcards in a listed name"},
       {"dag1.zip", "dag1.zip", "matches the archive's name as a mask"},
@@ -79,8 +80,11 @@ TEST_F(ListedNames, AreArchivedAsThemselvesWithTheirOwnBytes) {
   // The archive's own path holds "?": it must not work as a mask.
   const fs::path archive = folder / "dag?.zip";
   RecordingFiles recording;
+  ScriptedPrompt prompt;
+  prompt.answers.assign(4, TZipFailureAnswer::Ignore);
   TZipArchiver zip;
   zip.SetFileSystem(&recording);
+  zip.SetFailurePrompt(&prompt);
   zip.SetFileName(archive.string());
   zip.Open(fmCreate);
   zip.SetBaseDir(folder.string());
@@ -90,10 +94,18 @@ TEST_F(ListedNames, AreArchivedAsThemselvesWithTheirOwnBytes) {
   for (const std::string& path : recording.touched) {
     EXPECT_EQ(path.find((root / "outside").string()), std::string::npos) << "touched " << path;
   }
+  // Refused, each with the reason, and without Retry: the folder with a
+  // backslash, the file in it, the names with backslashes and a colon.
+  ASSERT_EQ(prompt.texts.size(), 4u);
+  for (size_t i = 0; i < prompt.texts.size(); ++i) {
+    EXPECT_NE(prompt.texts[i].find("its name in the archive would hold a "), std::string::npos) << prompt.texts[i];
+    EXPECT_NE(prompt.texts[i].find("Native error: 00068"), std::string::npos) << prompt.texts[i];
+    EXPECT_FALSE(prompt.retryAllowed[i]);
+  }
   std::map<std::string, std::string> expected;
-  for (const File& f : files) expected[f.stored] = f.content;
-  expected["under\\sub/"] = "";
-  expected["under\\sub/x.gbk"] = "a folder with a backslash";
+  for (const File& f : files) {
+    if (!f.stored.empty()) expected[f.stored] = f.content;
+  }
   expected["link-in.gbk"] = "without one";
   const ParsedArchive parsed = parse(readFile(archive));
   for (const ParsedEntry& e : parsed.entries) expectHeadersAgree(e);

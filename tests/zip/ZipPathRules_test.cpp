@@ -212,3 +212,45 @@ TEST(ZipPathRules, PartsAndTests) {
 }
 
 }  // namespace
+
+namespace {
+
+struct UnsafeNameCase {
+  std::u16string name;
+  std::string fault;  // "" for a safe name
+};
+
+// The stored names an extracting program could follow outside its target
+// folder, whatever platform the archive was made on.
+TEST(ZipPathRules, UnsafeNameFault) {
+  const std::string parent = "a \"..\" step", backslash = "a \"\\\"", colon = "a \":\" (a drive or stream)",
+                    rooted = "a leading \"/\"";
+  const UnsafeNameCase cases[] = {
+      {u"Orvella_240517.gbk", ""},
+      {u"Archive/Orvella_240517.gbk", ""},
+      {u"a/b/", ""},
+      {u"report.", ""},
+      {u".hidden", ""},
+      {u"a/./b", ""},
+      {u"..a/b..", ""},
+      {u"\u00E5ngest.gbk", ""},
+      {u"..", parent},
+      {u"../x.gbk", parent},
+      {u"a/../../x.gbk", parent},
+      {u"a/..", parent},
+      {u"a/../", parent},
+      {u".../x", parent},   // Windows drops the trailing dots
+      {u".. /x", parent},   // and trailing spaces of a step
+      {u". ./x", parent},
+      {u"..\\..\\..\\Users\\Public\\Desktop/x.gbk", backslash},
+      {u"a\\b", backslash},
+      {u"c:notes.gbk", colon},
+      {u"C:/Windows/x.gbk", colon},
+      {u"x.gbk:stream", colon},
+      {u"/etc/x.gbk", rooted},
+      {u"/", rooted},
+  };
+  for (const UnsafeNameCase& c : cases) EXPECT_EQ(UnsafeNameFault(c.name), c.fault) << show(c.name);
+}
+
+}  // namespace

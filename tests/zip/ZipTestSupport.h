@@ -1,5 +1,5 @@
 // Helpers shared by the archiver's tests: scratch folders, files with a given
-// time, the independent readers (unzip, Python's zipfile, 7z) and a small
+// time, the independent readers (unzip, Python's zipfile, 7z, bsdtar) and a small
 // parser of the records we write, for byte-level checks.
 #pragma once
 
@@ -89,12 +89,16 @@ inline void expectReadersAccept(const fs::path& archive) {
   EXPECT_EQ(python.status, 0) << "python zipfile -t: " << python.output;
   const CommandResult sevenZip = run("7z t " + quoted(archive));
   EXPECT_EQ(sevenZip.status, 0) << "7z t: " << sevenZip.output;
+  // Through a pipe bsdtar reads the archive as a stream, by its local
+  // headers alone, and checks every entry's data against them.
+  const CommandResult bsdtar = run("cat " + quoted(archive) + " | bsdtar -xOf - >/dev/null");
+  EXPECT_EQ(bsdtar.status, 0) << "bsdtar -x: " << bsdtar.output;
 }
 
 #else
 // A program under Wine cannot run the Linux readers and see their result.
 // Each archive is handed over to a folder instead, and a check on the Linux
-// side (zip_interop_readers) runs unzip, Python's zipfile and 7z on every
+// side (zip_interop_readers) runs unzip, Python's zipfile, 7z and bsdtar on every
 // archive there once the archiver's tests are done.
 inline void expectReadersAccept(const fs::path& archive) {
   static int handedOver = 0;
@@ -166,7 +170,28 @@ struct ParsedEntry {
   uint32_t uncompressedSize() const { return u32(central, 24); }
   uint32_t externalAttributes() const { return u32(central, 38); }
   uint32_t offset() const { return u32(central, 42); }
+  // The full values, from the Zip64 extra field where a field holds all ones.
+  uint64_t fullUncompressedSize = 0, fullCompressedSize = 0, fullOffset = 0;
 };
+
+// The full sizes and offset of a central header followed by its extra field.
+inline void readZip64Fields(ParsedEntry& e, const std::string& extra) {
+  e.fullUncompressedSize = e.uncompressedSize();
+  e.fullCompressedSize = e.compressedSize();
+  e.fullOffset = e.offset();
+  for (size_t at = 0; at + 4 <= extra.size(); at += 4 + u16(extra, at + 2)) {
+    if (u16(extra, at) != 1) continue;
+    size_t field = at + 4;
+    auto next = [&] {
+      const uint64_t value = u32(extra, field) | (uint64_t(u32(extra, field + 4)) << 32);
+      field += 8;
+      return value;
+    };
+    if (e.uncompressedSize() == 0xFFFFFFFFu) e.fullUncompressedSize = next();
+    if (e.compressedSize() == 0xFFFFFFFFu) e.fullCompressedSize = next();
+    if (e.offset() == 0xFFFFFFFFu) e.fullOffset = next();
+  }
+}
 
 struct ParsedArchive {
   std::vector<ParsedEntry> entries;
@@ -196,13 +221,15 @@ inline ParsedArchive parse(const std::string& bytes) {
     e.central = bytes.substr(at, 46);
     EXPECT_EQ(u32(e.central, 0), 0x02014B50u);
     e.name = bytes.substr(at + 46, u16(e.central, 28));
+    readZip64Fields(e, bytes.substr(at + 46 + e.name.size(), u16(e.central, 30)));
     at += 46 + e.name.size() + u16(e.central, 30) + u16(e.central, 32);
-    e.local = bytes.substr(e.offset(), 30);
+    const size_t offset = static_cast<size_t>(e.fullOffset);
+    e.local = bytes.substr(offset, 30);
     EXPECT_EQ(u32(e.local, 0), 0x04034B50u);
-    e.localName = bytes.substr(e.offset() + 30, u16(e.local, 26));
-    e.data = bytes.substr(e.offset() + 30 + u16(e.local, 26) + u16(e.local, 28), e.compressedSize());
-    if (e.offset() != expectedOffset) archive.contiguous = false;
-    expectedOffset = e.offset() + 30 + e.localName.size() + u16(e.local, 28) + e.compressedSize();
+    e.localName = bytes.substr(offset + 30, u16(e.local, 26));
+    e.data = bytes.substr(offset + 30 + u16(e.local, 26) + u16(e.local, 28), static_cast<size_t>(e.fullCompressedSize));
+    if (e.fullOffset != expectedOffset) archive.contiguous = false;
+    expectedOffset = e.fullOffset + 30 + e.localName.size() + u16(e.local, 28) + e.fullCompressedSize;
     archive.entries.push_back(std::move(e));
   }
   if (expectedOffset != archive.directoryOffset) archive.contiguous = false;
@@ -219,7 +246,7 @@ inline std::map<std::string, std::string> extracted(const fs::path& archive, con
   std::map<std::string, std::string> entries;
   for (const ParsedEntry& e : parse(readFile(archive)).entries) {
     const std::string name = (e.flags() & 0x800) ? e.name : Utf16ToUtf8(OemToUtf16(e.name));
-    std::string content(e.uncompressedSize(), '\0');
+    std::string content(static_cast<size_t>(e.fullUncompressedSize), '\0');
     if (e.method() == 0) {
       content = e.data;
     } else if (!content.empty()) {

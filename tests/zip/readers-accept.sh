@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the independent readers on every archive in FOLDER: unzip, Python's
-# zipfile and 7z must each accept it. Used for the archives the Windows build
+# zipfile, 7z and bsdtar (reading the archive as a stream, by its local
+# headers) must each accept it. Used for the archives the Windows build
 # makes under Wine, which cannot run these Linux programs itself.
 set -uo pipefail
 folder=$1
@@ -25,6 +26,10 @@ for archive in "${archives[@]}"; do
   fi
   if ! output=$(7z t "$archive" 2>&1); then
     echo "7z t refused $archive: $output"
+    failed=1
+  fi
+  if ! output=$(cat "$archive" | bsdtar -xOf - 2>&1 >/dev/null); then
+    echo "bsdtar -x refused $archive: $output"
     failed=1
   fi
 done

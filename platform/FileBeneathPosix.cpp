@@ -1,0 +1,226 @@
+#include "platform/FileBeneath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define ORV_HAVE_OPENAT2 1
+#endif
+
+namespace {
+
+// A file opened for reading by descriptor; writing is refused.
+class ReadOnlyFile : public FileHandle {
+ public:
+  explicit ReadOnlyFile(int fd) : FFd(fd) {}
+  ~ReadOnlyFile() override {
+    if (FFd >= 0) ::close(FFd);
+  }
+
+  bool Close() override {
+    const int result = ::close(FFd);
+    FFd = -1;
+    if (result != 0 && errno != EINTR) {
+      FError = errno;
+      return false;
+    }
+    return true;
+  }
+
+  size_t Read(void* buffer, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(FFd, static_cast<char*>(buffer) + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        FError = errno;
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  size_t Write(const void*, size_t) override {
+    FError = EBADF;
+    return 0;
+  }
+
+  bool Seek(uint64_t offset) override {
+    if (::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      FError = errno;
+      return false;
+    }
+    return true;
+  }
+
+  uint64_t Position() override {
+    const off_t p = ::lseek(FFd, 0, SEEK_CUR);
+    return p < 0 ? 0 : static_cast<uint64_t>(p);
+  }
+
+  uint64_t Size() override {
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0) {
+      FError = errno;
+      return 0;
+    }
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  bool SetSize(uint64_t) override {
+    FError = EBADF;
+    return false;
+  }
+
+  bool Flush() override { return true; }
+  int LastError() const override { return FError; }
+
+ private:
+  int FFd;
+  int FError = 0;
+};
+
+// Closes a descriptor when it goes out of scope, unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : FFd(fd) {}
+  ~Descriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  void Reset(int fd) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = fd;
+  }
+  int Get() const { return FFd; }
+  int Release() {
+    const int fd = FFd;
+    FFd = -1;
+    return fd;
+  }
+
+ private:
+  int FFd;
+};
+
+BeneathOpen refused(BeneathRefusal refusal, int error = 0) {
+  BeneathOpen result;
+  result.Refusal = refusal;
+  result.Error = error;
+  return result;
+}
+
+// The steps of a relative path; false when it is absolute or has an empty,
+// "." or ".." step, any of which could lead elsewhere than below the folder.
+bool splitSteps(const std::string& relative, std::vector<std::string>& steps) {
+  if (relative.empty() || relative[0] == '/') return false;
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = relative.find('/', from);
+    const std::string step = relative.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (step.empty() || step == "." || step == "..") return false;
+    steps.push_back(step);
+    if (slash == std::string::npos) return true;
+    from = slash + 1;
+  }
+}
+
+// Flags of the final open: no controlling terminal, and no wait for a writer
+// when a pipe has been swapped in (the file type is checked afterwards).
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int openFolder(const std::string& base) { return ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// The descriptor `fd` made into the result: a regular file of the expected
+// identity, switched back to blocking reads.
+BeneathOpen checked(int fd, const FileIdentity& expected) {
+  Descriptor file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refused(BeneathRefusal::Failed, errno);
+  if (!S_ISREG(st.st_mode)) return refused(BeneathRefusal::NotAFile);
+  const FileIdentity found{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (found != expected) return refused(BeneathRefusal::Replaced);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refused(BeneathRefusal::Failed, errno);
+  BeneathOpen result;
+  result.File = std::make_unique<ReadOnlyFile>(file.Release());
+  return result;
+}
+
+// An open that failed: a link met on the way is a refusal of its own.
+BeneathOpen failedOpen(int error, int folder, const std::string& step) {
+  if (error == ELOOP) return refused(BeneathRefusal::Link);
+  if (error == EXDEV) return refused(BeneathRefusal::Outside);
+  if (error == ENOTDIR && folder >= 0) {
+    // A folder step swapped for a link to a file says "not a folder".
+    struct stat st {};
+    if (::fstatat(folder, step.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return refused(BeneathRefusal::Link);
+    }
+  }
+  return refused(BeneathRefusal::Failed, error);
+}
+
+#ifdef ORV_HAVE_OPENAT2
+// openat2 with the resolution bound to the folder and no links at all.
+// Returns -1 with errno set; ENOSYS or EPERM mean the call itself is missing
+// or forbidden.
+int openBeneath(int folder, const std::string& relative) {
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(kFileFlags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  return static_cast<int>(fd);
+}
+#endif
+
+}  // namespace
+
+std::optional<FileIdentity> IdentifyEntry(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+BeneathOpen OpenFileBeneathStepwise(const std::string& base, const std::string& relative,
+                                    const FileIdentity& expected) {
+  std::vector<std::string> steps;
+  if (!splitSteps(relative, steps)) return refused(BeneathRefusal::Outside);
+  Descriptor folder(openFolder(base));
+  if (folder.Get() < 0) return refused(BeneathRefusal::Failed, errno);
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    const int next = ::openat(folder.Get(), steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return failedOpen(errno, folder.Get(), steps[i]);
+    folder.Reset(next);
+  }
+  const int fd = ::openat(folder.Get(), steps.back().c_str(), kFileFlags | O_NOFOLLOW);
+  if (fd < 0) return failedOpen(errno, folder.Get(), steps.back());
+  return checked(fd, expected);
+}
+
+BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative, const FileIdentity& expected) {
+#ifdef ORV_HAVE_OPENAT2
+  std::vector<std::string> steps;
+  if (!splitSteps(relative, steps)) return refused(BeneathRefusal::Outside);
+  Descriptor folder(openFolder(base));
+  if (folder.Get() < 0) return refused(BeneathRefusal::Failed, errno);
+  const int fd = openBeneath(folder.Get(), relative);
+  if (fd >= 0) return checked(fd, expected);
+  // Kernels before 5.6 have no openat2, and some sandboxes refuse calls they
+  // do not know; the stepwise open gives the same guarantees there.
+  if (errno != ENOSYS && errno != EPERM) return failedOpen(errno, -1, std::string());
+#endif
+  return OpenFileBeneathStepwise(base, relative, expected);
+}
