@@ -55,7 +55,9 @@ TEST_P(ClosingDuringAnUpload, BreaksItOffAndLeavesNoThreadNorSocket) {
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   // A server that answers is told that the transfer is off, and the part it
   // received is removed before the worker ends.
-  if (GetParam().serverAnswers) EXPECT_FALSE(fs::exists(remoteArchive)) << "a truncated archive stays on the server";
+  if (GetParam().serverAnswers) {
+    EXPECT_FALSE(fs::exists(remoteArchive)) << "a truncated archive stays on the server";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringAnUpload,
