@@ -79,5 +79,44 @@ for p in $(pgrep -x firebird); do
     fail "the server on the taken port still runs (pid $p)"
 done
 
+# A free port chosen by the start, taken by another program before the server
+# binds it: a thief that binds the port as soon as the configuration names it.
+# The start goes on to another port. (Should the server bind first, the thief
+# finds the port busy and the case shows nothing.)
+"$db_server" stop "$dir" >/dev/null 2>&1
+/usr/bin/python3 -c '
+import re, socket, sys, time
+conf = sys.argv[1] + "/firebird.conf"
+for _ in range(6000):
+    try:
+        m = re.search(r"RemoteServicePort = (\d+)", open(conf).read())
+    except OSError:
+        m = None
+    if m and m.group(1) != "0":
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", int(m.group(1)))); s.listen()
+            print(m.group(1), flush=True)
+        except OSError:
+            print("lost", flush=True)
+        time.sleep(120)
+    time.sleep(0.005)' "$work/db3" >"$work/thief.out" &
+thief=$!
+if "$db_server" start "$work/db3" 0 >"$work/db3.out" 2>&1; then
+  stolen=$(cat "$work/thief.out")
+  port3=$(cat "$work/db3/port")
+  if [ "$stolen" != lost ]; then
+    [ "$port3" != "$stolen" ] || fail "the start reports the port another program took ($stolen)"
+    echo "(port $stolen was taken first; the server listens on $port3)"
+    timeout 30 isql-fb -q -user SYSDBA -password bramblefx \
+      <<<"create database 'localhost/$port3:$work/db3/data/x.fdb'; commit;" >/dev/null 2>&1 ||
+      fail "the server of the retried start does not answer on port $port3"
+  fi
+else
+  fail "the start gives up when another program took its free port: $(cat "$work/db3.out")"
+fi
+kill "$thief" 2>/dev/null
+"$db_server" stop "$work/db3" >/dev/null 2>&1
+
 [ "$failures" -eq 0 ] && echo "database server instance: all cases passed"
 exit "$failures"
