@@ -5,6 +5,9 @@
 #include "OperationsTestSupport.h"
 #include "ProcessCountsPosix.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const std::string kServerDir = ORV_DB_SERVER_DIR;
@@ -18,8 +21,15 @@ class BackupTest : public OperationsTest {
     std::ifstream portFile(kServerDir + "/port");
     ASSERT_TRUE(portFile >> port) << "no database server in " << kServerDir << "; run through ctest";
     // The private server runs as the test's own user: it writes here as is.
+    // Started by root, it runs as another account (the owner of its folder),
+    // which is then given the backup folder and a way through to it.
     backupDir = workDir / "backup";
     fs::create_directories(backupDir);
+    struct stat server {};
+    if (::geteuid() == 0 && ::stat(kServerDir.c_str(), &server) == 0 && server.st_uid != 0) {
+      fs::permissions(workDir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+      ASSERT_EQ(::chown(backupDir.c_str(), server.st_uid, server.st_gid), 0);
+    }
   }
 
   TfmUppgradering& openWith(const std::string& databaseFile, const fs::path& folder) {

@@ -61,12 +61,18 @@ class DemoTest : public OperationsTest {
     char pattern[] = "/tmp/orv-demo-home-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     homeDir = pattern;
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    // Started by root, the demo's database server runs as another account,
+    // which must pass through this home to the demo folder.
+    if (::geteuid() == 0) fs::permissions(homeDir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    homeMode = fs::status(homeDir).permissions();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "ORV_SETTINGS_TOOL"}) {
       const char* value = std::getenv(name);
       saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     ::setenv("HOME", homeDir.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");  // the default, under HOME
+    // The registry store's own writer, from this build.
+    ::setenv("ORV_SETTINGS_TOOL", (fs::path(ORV_BINARY_DIR) / "platform" / "orvella-settings").c_str(), 1);
     demoDir = homeDir / ".local" / "share" / "orvella-demo";
   }
 
@@ -90,6 +96,7 @@ class DemoTest : public OperationsTest {
   }
 
   fs::path homeDir;
+  fs::perms homeMode{};
   fs::path demoDir;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
@@ -156,7 +163,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   EXPECT_TRUE(treeOf(emptyCurrentFolder).empty());
   for (const auto& entry : fs::directory_iterator(homeDir))
     EXPECT_EQ(entry.path(), homeDir / ".local") << "written outside the demo folder";
-  EXPECT_EQ(fs::status(homeDir).permissions(), fs::perms::owner_all) << "the home folder was opened up";
+  EXPECT_EQ(fs::status(homeDir).permissions(), homeMode) << "the home folder was opened up";
   for (const std::string& name : treeOf(configDir))
     EXPECT_TRUE(name.rfind("orvella/registry.reg", 0) == 0) << name << " written beside the registry store";
 

@@ -49,7 +49,11 @@ TEST_F(FilesOnDisk, ListReportsTheSystemsAttributes) {
   write(dir / "a.gbk", "12345");
   write(dir / "locked.gbk", "");
   write(dir / "b.txt", "x");
-  SetFileAttributesW((dir / "locked.gbk").wstring().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  // Hidden first, read-only after: Wine keeps the hidden flag in an extended
+  // attribute, which only root may write on a file that is read-only already.
+  const std::wstring locked = (dir / "locked.gbk").wstring();
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   std::map<std::string, FoundFile> found;
   for (const FoundFile& f : files.List(dir.string(), "*.GBK")) found[f.Name] = f;
   ASSERT_EQ(found.size(), 2u);
@@ -62,7 +66,7 @@ TEST_F(FilesOnDisk, ListReportsTheSystemsAttributes) {
   EXPECT_EQ(sub->Name, "sub");
   EXPECT_EQ(sub->Attributes & faDirectory, faDirectory);
   EXPECT_TRUE(files.List((dir / "missing").string(), "*").empty());
-  SetFileAttributesW((dir / "locked.gbk").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FilesOnDisk, SameFileSeesThroughSpellings) {
