@@ -8,85 +8,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/FileHandleOf.h"
+
 #if defined(__linux__) && defined(SYS_openat2)
 #include <linux/openat2.h>
 #define ORV_HAVE_OPENAT2 1
 #endif
 
 namespace {
-
-// A file opened for reading by descriptor; writing is refused.
-class ReadOnlyFile : public FileHandle {
- public:
-  explicit ReadOnlyFile(int fd) : FFd(fd) {}
-  ~ReadOnlyFile() override {
-    if (FFd >= 0) ::close(FFd);
-  }
-
-  bool Close() override {
-    const int result = ::close(FFd);
-    FFd = -1;
-    if (result != 0 && errno != EINTR) {
-      FError = errno;
-      return false;
-    }
-    return true;
-  }
-
-  size_t Read(void* buffer, size_t count) override {
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::read(FFd, static_cast<char*>(buffer) + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        FError = errno;
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
-  size_t Write(const void*, size_t) override {
-    FError = EBADF;
-    return 0;
-  }
-
-  bool Seek(uint64_t offset) override {
-    if (::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
-      FError = errno;
-      return false;
-    }
-    return true;
-  }
-
-  uint64_t Position() override {
-    const off_t p = ::lseek(FFd, 0, SEEK_CUR);
-    return p < 0 ? 0 : static_cast<uint64_t>(p);
-  }
-
-  uint64_t Size() override {
-    struct stat st {};
-    if (::fstat(FFd, &st) != 0) {
-      FError = errno;
-      return 0;
-    }
-    return static_cast<uint64_t>(st.st_size);
-  }
-
-  bool SetSize(uint64_t) override {
-    FError = EBADF;
-    return false;
-  }
-
-  bool Flush() override { return true; }
-  int LastError() const override { return FError; }
-
- private:
-  int FFd;
-  int FError = 0;
-};
 
 // Closes a descriptor when it goes out of scope, unless released.
 class Descriptor {
@@ -152,7 +81,7 @@ BeneathOpen checked(int fd, const FileIdentity& expected) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refused(BeneathRefusal::Failed, errno);
   BeneathOpen result;
-  result.File = std::make_unique<ReadOnlyFile>(file.Release());
+  result.File = AdoptFileHandle(file.Release());
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
+#include "platform/FileHandleOf.h"
 #include "platform/SystemError.h"
 
 const char kPathSeparator[] = "/";
@@ -234,6 +235,8 @@ bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string
   syncFolderOf(to);
   return true;
 }
+
+std::unique_ptr<FileHandle> AdoptFileHandle(int descriptor) { return std::make_unique<PosixFile>(descriptor); }
 
 FileSystem& SystemFileSystem() {
   static SystemFiles files;

@@ -10,6 +10,7 @@
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
+#include "platform/FileHandleOf.h"
 #include "platform/SystemError.h"
 
 const char kPathSeparator[] = "\\";
@@ -338,6 +339,12 @@ bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string
   error = errnoOf(GetLastError());
   return false;
 }
+
+std::unique_ptr<FileHandle> AdoptFileHandle(void* handle) { return std::make_unique<Win32File>(handle); }
+
+int ErrnoOfSystemError(unsigned long error) { return errnoOf(error); }
+
+std::wstring WidePath(const std::string& path) { return wide(path); }
 
 FileSystem& SystemFileSystem() {
   static SystemFiles files;
