@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
+#include "tests/platform/FaultyFiles.h"
 #include "tests/zip/ZipTestSupport.h"
 
 #include <atomic>
@@ -149,37 +150,19 @@ TEST_F(TransmissionTest, UppgraderaWaitsForTheTransmission) {
 // The real file system, except that the day's backup cannot be opened the
 // first `refusals` times it is asked for, as while the database server still
 // writes it.
-class BusyBackupFiles : public FileSystem {
+class BusyBackupFiles : public ForwardingFiles {
  public:
   BusyBackupFiles(std::string backupName, int refusals) : FName(std::move(backupName)), FRefusals(refusals) {}
-  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
-    return FReal.CreateFile(path, error);
-  }
   std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
     if (fs::path(path).filename() == FName && FRefusals > 0) {
       --FRefusals;
       error = EACCES;
       return nullptr;
     }
-    return FReal.OpenRead(path, error);
+    return ForwardingFiles::OpenRead(path, error);
   }
-  std::unique_ptr<FileHandle> CreateTempFile(const std::string& directory, const std::string& prefix,
-                                             std::string& path, int& error) override {
-    return FReal.CreateTempFile(directory, prefix, path, error);
-  }
-  bool DeleteFile(const std::string& path) override { return FReal.DeleteFile(path); }
-  std::vector<FoundFile> List(const std::string& directory, const std::string& pattern) override {
-    return FReal.List(directory, pattern);
-  }
-  std::optional<FoundFile> Find(const std::string& path) override { return FReal.Find(path); }
-  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return FReal.LastWriteTime(path); }
-  bool SameFile(const std::string& first, const std::string& second) override {
-    return FReal.SameFile(first, second);
-  }
-  std::string CurrentDirectory() override { return FReal.CurrentDirectory(); }
 
  private:
-  FileSystem& FReal = SystemFileSystem();
   std::string FName;
   int FRefusals;
 };

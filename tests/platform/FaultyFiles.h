@@ -13,7 +13,39 @@
 #include <string>
 #include <vector>
 
-class FaultyFiles : public FileSystem {
+// The real file system, every call passed on: the base of the test file
+// systems that change one or two calls.
+class ForwardingFiles : public FileSystem {
+ public:
+  std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
+    return FReal.CreateFile(path, error);
+  }
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
+    return FReal.OpenRead(path, error);
+  }
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& directory, const std::string& prefix,
+                                             std::string& path, int& error) override {
+    return FReal.CreateTempFile(directory, prefix, path, error);
+  }
+  bool DeleteFile(const std::string& path) override { return FReal.DeleteFile(path); }
+  std::vector<FoundFile> List(const std::string& directory, const std::string& pattern) override {
+    return FReal.List(directory, pattern);
+  }
+  std::optional<FoundFile> Find(const std::string& path) override { return FReal.Find(path); }
+  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return FReal.LastWriteTime(path); }
+  bool SameFile(const std::string& first, const std::string& second) override {
+    return FReal.SameFile(first, second);
+  }
+  std::string CurrentDirectory() override { return FReal.CurrentDirectory(); }
+  bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) override {
+    return FReal.MoveWithoutReplacing(from, to, error);
+  }
+
+ protected:
+  FileSystem& FReal = SystemFileSystem();
+};
+
+class FaultyFiles : public ForwardingFiles {
  public:
   // Bytes that still fit into files created through this file system, all
   // together; nothing: no limit.
@@ -29,25 +61,12 @@ class FaultyFiles : public FileSystem {
   std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
     return wrap(FReal.CreateFile(path, error));
   }
-  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
-    return FReal.OpenRead(path, error);
-  }
   std::unique_ptr<FileHandle> CreateTempFile(const std::string& directory, const std::string& prefix,
                                              std::string& path, int& error) override {
     auto file = wrap(FReal.CreateTempFile(directory, prefix, path, error));
     if (file) temporaryFiles.push_back(path);
     return file;
   }
-  bool DeleteFile(const std::string& path) override { return FReal.DeleteFile(path); }
-  std::vector<FoundFile> List(const std::string& directory, const std::string& pattern) override {
-    return FReal.List(directory, pattern);
-  }
-  std::optional<FoundFile> Find(const std::string& path) override { return FReal.Find(path); }
-  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return FReal.LastWriteTime(path); }
-  bool SameFile(const std::string& first, const std::string& second) override {
-    return FReal.SameFile(first, second);
-  }
-  std::string CurrentDirectory() override { return FReal.CurrentDirectory(); }
   bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) override {
     if (beforeMove) beforeMove(from, to);
     return FReal.MoveWithoutReplacing(from, to, error);
@@ -90,6 +109,4 @@ class FaultyFiles : public FileSystem {
     if (!file) return nullptr;
     return std::make_unique<Handle>(std::move(file), *this);
   }
-
-  FileSystem& FReal = SystemFileSystem();
 };
