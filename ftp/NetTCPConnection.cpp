@@ -95,21 +95,15 @@ bool TNetTCPConnection::IsConnected() {
 
 void TNetTCPConnection::HangUp() { DropConnection(); }
 
-void TNetTCPConnection::DropConnection() {
-  if (Endpoint.IsOpen) {
-    ReportStatus(stDisconnecting, Endpoint.RemoteIP);
-    Endpoint.ShutSocket(true);
-    PeerClosed = true;
-    ReportStatus(stDisconnected);
-    FireDisconnected();
-  }
-  if (FInterceptEnabled && Intercept) Intercept->Disconnect();
-}
+void TNetTCPConnection::DropConnection() { closeEndpoint(false); }
 
-void TNetTCPConnection::ResetConnection() {
+void TNetTCPConnection::ResetConnection() { closeEndpoint(true); }
+
+void TNetTCPConnection::closeEndpoint(bool reset) {
   if (Endpoint.IsOpen) {
     ReportStatus(stDisconnecting, Endpoint.RemoteIP);
-    Endpoint.ResetSocket(true);
+    if (reset) Endpoint.ResetSocket(true);
+    else Endpoint.ShutSocket(true);
     PeerClosed = true;
     ReportStatus(stDisconnected);
     FireDisconnected();

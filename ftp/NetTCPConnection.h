@@ -205,6 +205,9 @@ class TNetTCPConnection : public TNetComponent {
   void CheckBrokenOff();
 
  private:
+  // DropConnection (an end of data) or ResetConnection (a reset).
+  void closeEndpoint(bool reset);
+
   bool FInterceptEnabled = false;
   std::atomic<bool> FBrokenOff{false};
 };

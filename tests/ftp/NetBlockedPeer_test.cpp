@@ -27,14 +27,6 @@ using Clock = std::chrono::steady_clock;
 // Long enough that only a break-off can end the wait within it.
 constexpr auto kHangBound = std::chrono::seconds(5);
 
-void setUp(TNetFTP& ftp, int port) {
-  ftp.Host = "127.0.0.1";
-  ftp.Port = port;
-  ftp.User = "286542-gbmvtq";
-  ftp.Password = "vintra5839";
-  ftp.Passive = true;
-}
-
 struct BlockedCase {
   const char* name;
   // The peer's part; it calls stalled() when it goes silent.
@@ -132,7 +124,7 @@ TEST_P(BreakOff, EndsTheBlockedOperationWithAnError) {
   std::string outcome;
   std::thread worker([&] {
     TNetFTP ftp;
-    setUp(ftp, peer.port());
+    setUpClient(ftp, peer.port());
     clientPromise.set_value(&ftp);
     try {
       c.operation(ftp);
@@ -170,7 +162,7 @@ TEST_P(ReadTimeout, EndsTheOperationWhenThePeerStaysSilent) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer.port());
+  setUpClient(ftp, peer.port());
   ftp.ReadTimeout = 300;
   const auto start = Clock::now();
   try {
@@ -201,7 +193,7 @@ TEST(BreakOffClient, IsHarmlessWhenNothingIsConnectedAndRefusesLaterWork) {
   ftp.BreakOff();
   EXPECT_FALSE(ftp.IsConnected());
   // Refused before anything reaches the network: nothing listens there.
-  setUp(ftp, ScriptedFtpPeer::unusedPort());
+  setUpClient(ftp, ScriptedFtpPeer::unusedPort());
   EXPECT_THROW(ftp.OpenSession(), ENetConnectionBrokenOff);
   EXPECT_FALSE(ftp.IsConnected());
 }

@@ -39,14 +39,6 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-void setUp(TNetFTP& ftp, const ScriptedFtpPeer& peer) {
-  ftp.Host = "127.0.0.1";
-  ftp.Port = peer.port();
-  ftp.User = "286542-gbmvtq";
-  ftp.Password = "vintra5839";
-  ftp.Passive = true;
-}
-
 using testfiles::readFile;
 
 // A temporary folder for local files, removed at the end of the test.
@@ -96,7 +88,7 @@ TEST_P(Login, FollowsTheServersAnswers) {
     }
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   if (c.failure == 0) {
     ftp.OpenSession();
     EXPECT_TRUE(ftp.IsConnected());
@@ -143,7 +135,7 @@ TEST(Session, ChangeDirectoryAcceptsOnly250AndKeepsTheSessionOpen) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   try {
     ftp.ChangeDirectory("a dir");
@@ -165,7 +157,7 @@ TEST(Session, ANameWithALineBreakCannotSmuggleInASecondCommand) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   for (const char* name : {"dir\r\nDELE important.db", "dir\nRMD x", "dir\r"}) {
     try {
@@ -188,7 +180,7 @@ TEST(Session, TransferTypeIsSentWhenItChangesOnAnOpenSessionOrAtTheNextLogin) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   ftp.TransferType(ftBinary);  // unchanged: nothing sent
   ftp.TransferType(ftASCII);
@@ -205,7 +197,7 @@ TEST(Session, TransferTypeIsSentWhenItChangesOnAnOpenSessionOrAtTheNextLogin) {
     p.reply("syst", "215 X\r\n");
     p.waitForClientClose();
   });
-  setUp(ftp, next);
+  setUpClient(ftp, next);
   ftp.TransferType(ftBinary);  // closed client: stored, sent at the login
   ftp.OpenSession();
   ftp.HangUp();
@@ -219,7 +211,7 @@ TEST(Session, OpeningAnOpenSessionFailsAndClosesSoTheNextOpensAfresh) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, first);
+  setUpClient(ftp, first);
   ftp.OpenSession();
   try {
     ftp.OpenSession();
@@ -235,7 +227,7 @@ TEST(Session, OpeningAnOpenSessionFailsAndClosesSoTheNextOpensAfresh) {
     p.login();
     p.waitForClientClose();
   });
-  setUp(ftp, second);
+  setUpClient(ftp, second);
   ftp.OpenSession();
   EXPECT_TRUE(ftp.IsConnected());
   ftp.HangUp();
@@ -262,7 +254,7 @@ TEST_P(PassiveReply, GivesTheAnnouncedAddress) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   std::string host;
   int port = 0;
@@ -305,7 +297,7 @@ TEST(Download, EventsComeInOrderAndTheAnnouncedHostIsNotTrusted) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   std::vector<std::string> events;
   ftp.OnWorkBegin = [&](TNetComponent* sender, TWorkMode mode, int64_t max) {
     EXPECT_EQ(sender, ftp.DataChannel);
@@ -362,7 +354,7 @@ TEST_P(ClosingReply, DecidesTheOutcome) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   bool ended = false;
   ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ended = true; };
   ftp.OpenSession();
@@ -423,7 +415,7 @@ TEST_P(AfterAnAbortedTransfer, TheNextCommandReadsItsOwnReply) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   TNetMemoryStream stream(std::string("archive"));
   try {
@@ -457,7 +449,7 @@ TEST_P(HangUpInWorkEnd, EndsNormallyOnlyWhenTheClosingReplyCameWithThe150) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ftp.HangUp(); };
   ftp.OpenSession();
   const std::string local = dir.file("Orvella2.dsk");
@@ -487,7 +479,7 @@ TEST(Download, ARefusedTransferRaisesNoWorkEventsAndLeavesAnEmptiedFile) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   int events = 0;
   ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) { ++events; };
   ftp.OnWorkEnd = [&](TNetComponent*, TWorkMode) { ++events; };
@@ -518,7 +510,7 @@ TEST(Download, ADataConnectionThatCannotBeMadeRaisesTheSocketErrorAndKeepsTheSes
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   TNetMemoryStream stream;
   try {
@@ -562,7 +554,7 @@ TEST_P(Upload, SendsTheCommandAndEveryByteBeforeTheClosingReply) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   std::vector<std::string> events;
   ftp.OnWorkBegin = [&](TNetComponent*, TWorkMode mode, int64_t max) {
     EXPECT_EQ(mode, wkSend);
@@ -594,7 +586,7 @@ TEST(Upload, AMissingLocalFileRaisesBeforeAnythingIsSent) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   try {
     ftp.UploadFile("/nonexistent/file.zip", "file.zip", true);
@@ -620,7 +612,7 @@ TEST(Upload, ADataSocketThatIsNoLongerASocketStillReadsTheClosingReply) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   FaultyStack::failSendNumber = FaultyStack::sends + 3;  // PASV, STOR, then the data
   FaultyStack::failSendCode = 10038;
@@ -669,7 +661,7 @@ TEST_P(ActiveMode, TakesTheDataOnlyFromTheServer) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.Passive = false;
   ftp.ReadTimeout = 500;
   int closeOnExec = -1;
@@ -773,7 +765,7 @@ TEST_P(DiskFailure, FailsTheDownloadBeforeItReturns) {
   });
   FailingDisk disk(GetParam());
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.LocalFiles = &disk;
   ftp.OpenSession();
   EXPECT_THROW(ftp.DownloadFile("Orvella2.exe", dir.file("Orvella2.exe.part"), true), EWriteError);
@@ -805,7 +797,7 @@ TEST(Session, FileSizeIsTheCountOf213AndMinusOneOtherwise) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   EXPECT_EQ(ftp.FileSize("Orvella2.exe"), 126353408);
   EXPECT_EQ(ftp.FileSize("missing.exe"), -1);
@@ -833,7 +825,7 @@ TEST(Session, CurrentDirectoryReadsTheQuotedNameOf257) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   EXPECT_EQ(ftp.CurrentDirectory(), "/ut \"a\"");
   try {

@@ -18,14 +18,6 @@
 
 namespace {
 
-void setUp(TNetFTP& ftp, const ScriptedFtpPeer& peer) {
-  ftp.Host = "127.0.0.1";
-  ftp.Port = peer.port();
-  ftp.User = "286542-gbmvtq";
-  ftp.Password = "vintra5839";
-  ftp.Passive = true;
-}
-
 // A local file that fails to read after its first chunks, as a file on a
 // lost network share does.
 class FailingLocalFile : public TNetStream {
@@ -84,7 +76,7 @@ TEST_P(UnfinishedUpload, ResetsTheDataConnectionAndAbortsWhileTheControlConnecti
     p.reply("DELE Orvella_20261213.zip", "250 Deleted.\r\n");
     p.waitForClientClose();
   });
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   if (failure == Failure::peerStopsReading) ftp.ReadTimeout = 300;
   // Far more than the socket buffers on the way hold.
@@ -130,7 +122,7 @@ TEST(FinishedUpload, ClosesTheDataConnectionInOrder) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   TNetMemoryStream stream(std::string(100000, 'z'));
   ftp.UploadStream(stream, "a.zip");
@@ -154,7 +146,7 @@ TEST(RefusedUpload, NeedsNoAbortNorCleanup) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   TNetMemoryStream stream(std::string("zip"));
   EXPECT_THROW(ftp.UploadStream(stream, "a.zip"), ENetProtocolReplyError);
@@ -178,7 +170,7 @@ TEST(UnfinishedUploadOnASilentServer, ClosesTheControlConnection) {
     p.waitForClientClose();
   });
   TNetFTP ftp;
-  setUp(ftp, peer);
+  setUpClient(ftp, peer);
   ftp.OpenSession();
   FailingLocalFile file(1 << 20, 1 << 16);
   EXPECT_THROW(ftp.UploadStream(file, "a.zip"), EReadError);

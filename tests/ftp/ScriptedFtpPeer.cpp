@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ftp/NetFTP.h"
 #include "tests/support/TestSockets.h"
 
 using namespace testsockets;
@@ -270,4 +271,12 @@ int ScriptedFtpPeer::unusedPort() {
 std::string ScriptedFtpPeer::passiveReply(int port, const std::string& host) {
   return "227 Entering Passive Mode (" + host + "," + std::to_string(port / 256) + "," + std::to_string(port % 256) +
          ").\r\n";
+}
+
+void setUpClient(TNetFTP& ftp, int port) {
+  ftp.Host = "127.0.0.1";
+  ftp.Port = port;
+  ftp.User = "286542-gbmvtq";
+  ftp.Password = "vintra5839";
+  ftp.Passive = true;
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+class TNetFTP;
+
 class ScriptedFtpPeer {
  public:
   using Script = std::function<void(ScriptedFtpPeer&)>;
@@ -96,3 +98,8 @@ class ScriptedFtpPeer {
   std::vector<std::string> FErrors;
   std::thread FThread;
 };
+
+// Points a client at a peer on 127.0.0.1:port with the program's fixed
+// account and passive transfers.
+void setUpClient(TNetFTP& ftp, int port);
+inline void setUpClient(TNetFTP& ftp, const ScriptedFtpPeer& peer) { setUpClient(ftp, peer.port()); }
