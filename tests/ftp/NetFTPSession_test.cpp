@@ -344,9 +344,7 @@ TEST_P(ClosingReply, DecidesTheOutcome) {
   const ClosingCase& c = GetParam();
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("retr f");
-    p.acceptData();
+    p.passiveTransfer("retr f");
     p.send("150 Here it comes.\r\n");
     p.sendData("abc");
     p.closeData();
@@ -403,9 +401,7 @@ TEST_P(AfterAnAbortedTransfer, TheNextCommandReadsItsOwnReply) {
   const bool completeArrivesLate = GetParam();
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR a.zip");
-    p.acceptData();
+    p.passiveTransfer("STOR a.zip");
     p.send("150 Go ahead.\r\n");
     p.receiveDataUntilClosed();
     p.send(completeArrivesLate ? "426 Aborted.\r\n" : "426 Aborted.\r\n226 Done.\r\n");
@@ -440,9 +436,7 @@ TEST_P(HangUpInWorkEnd, EndsNormallyOnlyWhenTheClosingReplyCameWithThe150) {
   TempDir dir;
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("retr Orvella2.dsk");
-    p.acceptData();
+    p.passiveTransfer("retr Orvella2.dsk");
     p.send(together ? "150 Opening.\r\n226 Done.\r\n" : "150 Opening.\r\n");
     p.sendData("probe");
     p.closeData();
@@ -472,9 +466,7 @@ TEST(Download, ARefusedTransferRaisesNoWorkEventsAndLeavesAnEmptiedFile) {
   std::ofstream(local) << "old program";
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("retr Orvella2.exe");
-    p.acceptData();
+    p.passiveTransfer("retr Orvella2.exe");
     p.send("550 No such file.\r\n");
     p.waitForClientClose();
   });
@@ -545,9 +537,7 @@ TEST_P(Upload, SendsTheCommandAndEveryByteBeforeTheClosingReply) {
   std::string received;
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect(c.command);
-    p.acceptData();
+    p.passiveTransfer(c.command);
     p.send("150 Ok to send data.\r\n");
     received = p.receiveDataUntilClosed();
     p.send("226 Transfer complete.\r\n");
@@ -603,9 +593,7 @@ TEST(Upload, ADataSocketThatIsNoLongerASocketStillReadsTheClosingReply) {
   FaultyStackScope scope;
   ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR x");
-    p.acceptData();
+    p.passiveTransfer("STOR x");
     p.send("150 Ok.\r\n");
     p.receiveDataUntilClosed();
     p.send("226 Done.\r\n");
@@ -754,9 +742,7 @@ TEST_P(DiskFailure, FailsTheDownloadBeforeItReturns) {
   TempDir dir;
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("retr Orvella2.exe");
-    p.acceptData();
+    p.passiveTransfer("retr Orvella2.exe");
     p.send("150 Opening.\r\n");
     p.sendData("the new program");
     p.closeData();

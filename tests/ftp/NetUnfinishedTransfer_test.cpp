@@ -58,9 +58,7 @@ TEST_P(UnfinishedUpload, ResetsTheDataConnectionAndAbortsWhileTheControlConnecti
   std::string ending;
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR Orvella_20261213.zip");
-    p.acceptData();
+    p.passiveTransfer("STOR Orvella_20261213.zip");
     p.send("150 Ok to send data.\r\n");
     if (failure == Failure::peerStopsReading) {
       // Nothing is read until the client has given up and said so.
@@ -113,9 +111,7 @@ TEST(FinishedUpload, ClosesTheDataConnectionInOrder) {
   std::string ending;
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR a.zip");
-    p.acceptData();
+    p.passiveTransfer("STOR a.zip");
     p.send("150 Ok to send data.\r\n");
     ending = p.dataEnding();
     p.send("226 Transfer complete.\r\n");
@@ -139,9 +135,7 @@ TEST(FinishedUpload, ClosesTheDataConnectionInOrder) {
 TEST(RefusedUpload, NeedsNoAbortNorCleanup) {
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR a.zip");
-    p.acceptData();
+    p.passiveTransfer("STOR a.zip");
     p.send("553 Not allowed.\r\n");
     p.waitForClientClose();
   });
@@ -162,9 +156,7 @@ TEST(RefusedUpload, NeedsNoAbortNorCleanup) {
 TEST(UnfinishedUploadOnASilentServer, ClosesTheControlConnection) {
   ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
     p.login();
-    p.reply("PASV", ScriptedFtpPeer::passiveReply(p.openData()));
-    p.expect("STOR a.zip");
-    p.acceptData();
+    p.passiveTransfer("STOR a.zip");
     p.send("150 Ok to send data.\r\n");
     p.dataEnding();
     p.waitForClientClose();

@@ -44,6 +44,13 @@ class ScriptedFtpPeer {
   // Opens a data listener on 127.0.0.1 and returns its port.
   int openData();
   void acceptData();
+  // A passive transfer's start: PASV answered with a new data listener, then
+  // `command` expected, then the data connection accepted.
+  void passiveTransfer(const std::string& command) {
+    reply("PASV", passiveReply(openData()));
+    expect(command);
+    acceptData();
+  }
   // Active mode: connects the data connection to the client's port from the
   // loopback address `from` (any 127.x.y.z works on Linux).
   void connectData(int port, const std::string& from = "127.0.0.1");
