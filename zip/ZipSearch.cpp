@@ -163,7 +163,11 @@ void TZipSearch::hand(const Folder& folder, const FoundFile& entry) {
   found.OpenBase = folder.Anchor;
   found.OpenRelative = folder.Relative;
   // The identity of what was listed, taken now: every later open must meet it.
-  if (!found.IsDirectory()) found.Identity = IdentifyEntry(joinDiskPath(folder.Anchor, folder.Relative));
+  // The listing's own look serves where it saw the entry itself (a link's
+  // entry is its target's, looked at here).
+  if (!found.IsDirectory()) {
+    found.Identity = entry.Identity ? entry.Identity : IdentifyEntry(joinDiskPath(folder.Anchor, folder.Relative));
+  }
   if (found.IsDirectory()) {
     if (excluded(found.Path, true)) return;
     if (found.StoredName.empty() || found.StoredName.back() != u'/') found.StoredName += u'/';
