@@ -21,6 +21,7 @@
 #include "zip/ZipCrc32.h"
 #include "zip/ZipDeflate.h"
 #include "zip/ZipDeflatePool.h"
+#include "zip/ZipSearch.h"
 
 namespace {
 
@@ -234,7 +235,10 @@ std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry, 
   // may refuse; the file on disk must pass the same checks all the same.
   std::unique_ptr<FileHandle> supplied;
   if (FFiles != &SystemFileSystem()) {
-    supplied = FFiles->OpenRead(entry.SourceDiskPath, error);
+    const std::string diskPath = entry.SourceDiskPath.empty() && entry.SourceBase
+                                     ? JoinDiskPath(*entry.SourceBase, entry.SourceRelative)
+                                     : entry.SourceDiskPath;
+    supplied = FFiles->OpenRead(diskPath, error);
     if (!supplied) throw EZipException(33, componentName(), {sourcePath});
   }
   // Gone when it was listed: there is nothing to compare a file with.

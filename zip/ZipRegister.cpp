@@ -164,7 +164,7 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   item.Pending = true;
   item.EntryTask = task;
   item.SourcePath = found.Path;
-  item.SourceDiskPath = found.DiskPath;
+  if (found.DiskPath != JoinDiskPath(found.OpenBase, found.OpenRelative)) item.SourceDiskPath = found.DiskPath;
   if (!FSourceBase || *FSourceBase != found.OpenBase) FSourceBase = std::make_shared<const std::string>(found.OpenBase);
   item.SourceBase = FSourceBase;
   item.SourceRelative = found.OpenRelative;
