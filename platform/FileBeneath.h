@@ -17,16 +17,6 @@
 
 #include "platform/Files.h"
 
-// Which file a path leads to: device and inode on Linux, the volume's serial
-// number and the file index on Windows. Two paths with one identity name one
-// file.
-struct FileIdentity {
-  uint64_t Device = 0;
-  uint64_t Index = 0;
-  bool operator==(const FileIdentity& other) const { return Device == other.Device && Index == other.Index; }
-  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
-};
-
 // The identity of the entry at `path` itself: a link is not followed (its own
 // identity is given). Nothing when the entry cannot be examined.
 std::optional<FileIdentity> IdentifyEntry(const std::string& path);
@@ -43,6 +33,7 @@ enum class BeneathRefusal {
 
 struct BeneathOpen {
   std::unique_ptr<FileHandle> File;  // open for reading; others may go on reading and writing it
+  uint64_t Size = 0;                 // the file's size when it was opened
   BeneathRefusal Refusal = BeneathRefusal::None;
   int Error = 0;  // errno value (Windows errors brought to the errno value of the same meaning)
 };
@@ -52,6 +43,28 @@ struct BeneathOpen {
 // the caller's and are followed), and only when the file opened is a regular
 // file with identity `expected`. A pipe swapped in does not block the open.
 BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative, const FileIdentity& expected);
+
+// A folder held for many opens below it (every file of an archive): its own
+// path is walked once, when it is made, and later opens start from it. The
+// folder stays the one first reached even if its path is changed meanwhile.
+// Opens are those of OpenFileBeneath.
+class BeneathFolder {
+ public:
+  explicit BeneathFolder(std::string base);
+  ~BeneathFolder();
+  BeneathFolder(const BeneathFolder&) = delete;
+  BeneathFolder& operator=(const BeneathFolder&) = delete;
+
+  const std::string& Base() const { return FBase; }
+  BeneathOpen Open(const std::string& relative, const FileIdentity& expected);
+
+ private:
+  std::string FBase;
+#ifndef _WIN32
+  int FFolder = -1;  // the folder's descriptor; -1 when it could not be opened
+  int FError = 0;    // why it could not
+#endif
+};
 
 #ifndef _WIN32
 // The open that OpenFileBeneath falls back on where the kernel has no

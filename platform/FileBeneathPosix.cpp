@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/FileHandleOf.h"
@@ -78,10 +79,12 @@ BeneathOpen checked(int fd, const FileIdentity& expected) {
   if (!S_ISREG(st.st_mode)) return refused(BeneathRefusal::NotAFile);
   const FileIdentity found{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (found != expected) return refused(BeneathRefusal::Replaced);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refused(BeneathRefusal::Failed, errno);
+  // The status flags are all known: those of the open, which F_SETFL keeps
+  // but for O_NONBLOCK.
+  if (::fcntl(fd, F_SETFL, kFileFlags & ~O_NONBLOCK) != 0) return refused(BeneathRefusal::Failed, errno);
   BeneathOpen result;
   result.File = AdoptFileHandle(file.Release());
+  result.Size = static_cast<uint64_t>(st.st_size);
   return result;
 }
 
@@ -123,33 +126,62 @@ std::optional<FileIdentity> IdentifyEntry(const std::string& path) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-BeneathOpen OpenFileBeneathStepwise(const std::string& base, const std::string& relative,
-                                    const FileIdentity& expected) {
+namespace {
+
+// The stepwise open from the descriptor `base`, which stays open.
+BeneathOpen stepwiseFrom(int base, const std::string& relative, const FileIdentity& expected) {
   std::vector<std::string> steps;
   if (!splitSteps(relative, steps)) return refused(BeneathRefusal::Outside);
-  Descriptor folder(openFolder(base));
-  if (folder.Get() < 0) return refused(BeneathRefusal::Failed, errno);
+  Descriptor inner;
+  int folder = base;
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
-    const int next = ::openat(folder.Get(), steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return failedOpen(errno, folder.Get(), steps[i]);
-    folder.Reset(next);
+    const int next = ::openat(folder, steps[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return failedOpen(errno, folder, steps[i]);
+    inner.Reset(next);
+    folder = next;
   }
-  const int fd = ::openat(folder.Get(), steps.back().c_str(), kFileFlags | O_NOFOLLOW);
-  if (fd < 0) return failedOpen(errno, folder.Get(), steps.back());
+  const int fd = ::openat(folder, steps.back().c_str(), kFileFlags | O_NOFOLLOW);
+  if (fd < 0) return failedOpen(errno, folder, steps.back());
   return checked(fd, expected);
 }
 
-BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative, const FileIdentity& expected) {
+// The open from the descriptor `base`: openat2 where the kernel has it.
+BeneathOpen openFrom(int base, const std::string& relative, const FileIdentity& expected) {
 #ifdef ORV_HAVE_OPENAT2
   std::vector<std::string> steps;
   if (!splitSteps(relative, steps)) return refused(BeneathRefusal::Outside);
-  Descriptor folder(openFolder(base));
-  if (folder.Get() < 0) return refused(BeneathRefusal::Failed, errno);
-  const int fd = openBeneath(folder.Get(), relative);
+  const int fd = openBeneath(base, relative);
   if (fd >= 0) return checked(fd, expected);
   // Kernels before 5.6 have no openat2, and some sandboxes refuse calls they
   // do not know; the stepwise open gives the same guarantees there.
   if (errno != ENOSYS && errno != EPERM) return failedOpen(errno, -1, std::string());
 #endif
-  return OpenFileBeneathStepwise(base, relative, expected);
+  return stepwiseFrom(base, relative, expected);
+}
+
+}  // namespace
+
+BeneathOpen OpenFileBeneathStepwise(const std::string& base, const std::string& relative,
+                                    const FileIdentity& expected) {
+  Descriptor folder(openFolder(base));
+  if (folder.Get() < 0) return refused(BeneathRefusal::Failed, errno);
+  return stepwiseFrom(folder.Get(), relative, expected);
+}
+
+BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative, const FileIdentity& expected) {
+  return BeneathFolder(base).Open(relative, expected);
+}
+
+BeneathFolder::BeneathFolder(std::string base) : FBase(std::move(base)) {
+  FFolder = openFolder(FBase);
+  if (FFolder < 0) FError = errno;
+}
+
+BeneathFolder::~BeneathFolder() {
+  if (FFolder >= 0) ::close(FFolder);
+}
+
+BeneathOpen BeneathFolder::Open(const std::string& relative, const FileIdentity& expected) {
+  if (FFolder < 0) return refused(BeneathRefusal::Failed, FError);
+  return openFrom(FFolder, relative, expected);
 }

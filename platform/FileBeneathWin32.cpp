@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/FileHandleOf.h"
 
@@ -77,5 +78,16 @@ BeneathOpen OpenFileBeneath(const std::string& base, const std::string& relative
   if (identityOf(info) != expected) return refused(BeneathRefusal::Replaced);
   BeneathOpen result;
   result.File = std::move(file);
+  result.Size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return result;
+}
+
+// Each open names its path from the folder's: Windows walks a path in the
+// kernel, and the open refuses any reparse point it meets at the end.
+BeneathFolder::BeneathFolder(std::string base) : FBase(std::move(base)) {}
+
+BeneathFolder::~BeneathFolder() = default;
+
+BeneathOpen BeneathFolder::Open(const std::string& relative, const FileIdentity& expected) {
+  return OpenFileBeneath(FBase, relative, expected);
 }

@@ -71,12 +71,28 @@ class FileHandle {
   virtual bool Close() { return true; }
 };
 
+// Which file a path leads to: device and inode on Linux, the volume's serial
+// number and the file index on Windows. Two paths with one identity name one
+// file.
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Index = 0;
+  bool operator==(const FileIdentity& other) const { return Device == other.Device && Index == other.Index; }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 // One entry of a directory listing.
 struct FoundFile {
   std::string Name;         // the name within its directory
   uint32_t Attributes = 0;  // Windows attribute value, see FileAttributes()
   uint64_t Size = 0;
   bool SymbolicLink = false;  // the entry itself is a symbolic link
+  // What the listing learnt on the way, so that a caller need not look at the
+  // file again; nothing where the listing could not tell (a link's target,
+  // Windows' file index, which takes an open). The local last-write time and
+  // the identity of the entry itself.
+  std::optional<DosDateTime> LastWrite;
+  std::optional<FileIdentity> Identity;
 };
 
 class FileSystem {

@@ -46,6 +46,7 @@ class PosixFile : public FileHandle {
       if (n == 0) break;
       done += static_cast<size_t>(n);
     }
+    moved(done);
     return done;
   }
 
@@ -57,17 +58,23 @@ class PosixFile : public FileHandle {
       if (n <= 0) { FError = n < 0 ? errno : ENOSPC; break; }
       done += static_cast<size_t>(n);
     }
+    moved(done);
     return done;
   }
 
   bool Seek(uint64_t offset) override {
-    if (::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) { FError = errno; return false; }
+    if (::lseek(FFd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      FError = errno;
+      FPosition = -1;
+      return false;
+    }
+    FPosition = static_cast<int64_t>(offset);
     return true;
   }
 
   uint64_t Position() override {
-    const off_t p = ::lseek(FFd, 0, SEEK_CUR);
-    return p < 0 ? 0 : static_cast<uint64_t>(p);
+    if (FPosition < 0) FPosition = ::lseek(FFd, 0, SEEK_CUR);
+    return FPosition < 0 ? 0 : static_cast<uint64_t>(FPosition);
   }
 
   uint64_t Size() override {
@@ -89,8 +96,15 @@ class PosixFile : public FileHandle {
   int LastError() const override { return FError; }
 
  private:
+  // Every move of the file's offset goes through this handle, so it keeps
+  // the offset itself instead of asking the system at each Position().
+  void moved(size_t count) {
+    if (FPosition >= 0) FPosition += static_cast<int64_t>(count);
+  }
+
   int FFd;
   int FError = 0;
+  int64_t FPosition = -1;  // the file's offset; -1 while unknown
 };
 
 std::string joinPath(const std::string& directory, const std::string& name) {
@@ -99,17 +113,33 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-std::optional<FoundFile> describe(const std::string& path, const std::string& name) {
+std::optional<DosDateTime> localDosTime(time_t when) {
+  struct tm local {};
+  if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
+  return MakeDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec);
+}
+
+// The entry `name` in the folder `folder` (a descriptor, or AT_FDCWD with a
+// path). One look at an entry that is no link; a link is looked at again
+// through to its target, which gives the attributes and size, but no time or
+// identity: those would be the target's, not the entry's.
+std::optional<FoundFile> describe(int folder, const char* path, const std::string& name) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  const bool directory = S_ISDIR(st.st_mode);
-  if (!directory && !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstatat(folder, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   FoundFile found;
   found.Name = name;
+  found.SymbolicLink = S_ISLNK(st.st_mode);
+  if (found.SymbolicLink) {
+    if (::fstatat(folder, path, &st, 0) != 0) return std::nullopt;
+  } else {
+    found.LastWrite = localDosTime(st.st_mtim.tv_sec);
+    found.Identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+  const bool directory = S_ISDIR(st.st_mode);
+  if (!directory && !S_ISREG(st.st_mode)) return std::nullopt;
   found.Attributes = FileAttributes(name, directory, st.st_mode);
   found.Size = directory ? 0 : static_cast<uint64_t>(st.st_size);
-  struct stat link {};
-  found.SymbolicLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   return found;
 }
 
@@ -161,22 +191,22 @@ class SystemFiles : public FileSystem {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       if (!MatchesWildcard(Utf8ToUtf16(name), mask)) continue;
-      if (auto found = describe(joinPath(directory, name), name)) result.push_back(std::move(*found));
+      // Looked at from the listed folder itself: one path walk for the
+      // folder, none for each of its entries.
+      if (auto found = describe(::dirfd(dir), entry->d_name, name)) result.push_back(std::move(*found));
     }
     ::closedir(dir);
     return result;
   }
 
-  std::optional<FoundFile> Find(const std::string& path) override { return describe(path, lastComponent(path)); }
+  std::optional<FoundFile> Find(const std::string& path) override {
+    return describe(AT_FDCWD, path.c_str(), lastComponent(path));
+  }
 
   std::optional<DosDateTime> LastWriteTime(const std::string& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    const time_t when = st.st_mtim.tv_sec;
-    struct tm local {};
-    if (::localtime_r(&when, &local) == nullptr) return std::nullopt;
-    return MakeDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec);
+    return localDosTime(st.st_mtim.tv_sec);
   }
 
   bool SameFile(const std::string& first, const std::string& second) override {

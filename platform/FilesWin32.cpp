@@ -252,7 +252,10 @@ class SystemFiles : public FileSystem {
       const std::string name = narrow(entry.cFileName);
       if (name == "." || name == ".." || !holdsData(entry.dwFileAttributes)) continue;
       if (!MatchesWildcard(Utf8ToUtf16(name), mask)) continue;
-      result.push_back(describe(name, entry.dwFileAttributes, (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow));
+      FoundFile found = describe(name, entry.dwFileAttributes, (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+      // A reparse point's times are its own, not those of what it leads to.
+      if (!found.SymbolicLink) found.LastWrite = localDosTime(entry.ftLastWriteTime);
+      result.push_back(std::move(found));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return result;

@@ -130,6 +130,7 @@ void TZipBaseArchiver::Close() noexcept {
   FInputBuffer = {};
   FOutputBuffer = {};
   FDeflater.reset();
+  FSourceFolder.reset();
 }
 
 // ---- the update transaction
@@ -235,6 +236,8 @@ void TZipBaseArchiver::rollBack(uint64_t cutPoint, FileHandle* savedTail) {
 void TZipBaseArchiver::commit() {
   FUpdateDepth = 0;
   FCancel = false;
+  // Each commit walks the sources' folder anew.
+  FSourceFolder.reset();
   TZipDirManager& manager = *FDirManager;
   manager.OemNames = FOptions.OEMFileNames;
   TZipDirArray& dir = manager.Dir;

@@ -58,6 +58,7 @@
 #include "zip/ZipException.h"
 #include "zip/ZipPathRules.h"
 
+class BeneathFolder;
 class FileSystem;
 class FileHandle;
 struct TZipFound;
@@ -281,7 +282,7 @@ class TZipBaseArchiver {
   struct SizesOutgrown {};
   static std::string localRecord(const TDirItem& entry, const TZipCentralHeader& header, const std::string& name);
   void refuseUnsafeName(const TDirItem& entry, const std::string& nameBytes) const;
-  std::unique_ptr<FileHandle> openSource(const TDirItem& entry);
+  std::unique_ptr<FileHandle> openSource(const TDirItem& entry, uint64_t& size);
   void rollBack(uint64_t cutPoint, FileHandle* savedTail);
   int failureProtocol(const TDirItem& item, const EZipException& error);
   void copyKeptEntry(int index, FileHandle& savedTail, uint64_t savedStart);
@@ -312,6 +313,10 @@ class TZipBaseArchiver {
   TZipDirArray FClosedDir;  // the entries of the last archive closed
   std::vector<unsigned char> FInputBuffer, FOutputBuffer;
   std::unique_ptr<ZipDeflateStream> FDeflater;
+  // The folder the sources of a commit are opened below, held while it runs.
+  std::unique_ptr<BeneathFolder> FSourceFolder;
+  // The text of the folder the last entry registered was found from.
+  std::shared_ptr<const std::string> FSourceBase;
 };
 
 // The archiver the program owns: Zip64 fields only where an entry needs them

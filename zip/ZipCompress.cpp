@@ -15,11 +15,13 @@
 #include <thread>
 
 #include "platform/CodePages.h"
+#include "platform/FileBeneath.h"
 #include "platform/Files.h"
 #include "zip/ZipArchiver.h"
 #include "zip/ZipCrc32.h"
 #include "zip/ZipDeflate.h"
 #include "zip/ZipDeflatePool.h"
+#include "zip/ZipSearch.h"
 
 namespace {
 
@@ -226,27 +228,39 @@ void TZipBaseArchiver::refuseUnsafeName(const TDirItem& entry, const std::string
   if (!fault.empty()) throw EZipException(68, componentName(), {Utf16ToUtf8(entry.SourcePath), fault});
 }
 
-std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry) {
+std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry, uint64_t& size) {
   const std::string sourcePath = Utf16ToUtf8(entry.SourcePath);
   int error = 0;
   // A file layer other than the system's (a test's) supplies the bytes, and
   // may refuse; the file on disk must pass the same checks all the same.
   std::unique_ptr<FileHandle> supplied;
   if (FFiles != &SystemFileSystem()) {
-    supplied = FFiles->OpenRead(entry.SourceDiskPath, error);
+    const std::string diskPath = entry.SourceDiskPath.empty() && entry.SourceBase
+                                     ? JoinDiskPath(*entry.SourceBase, entry.SourceRelative)
+                                     : entry.SourceDiskPath;
+    supplied = FFiles->OpenRead(diskPath, error);
     if (!supplied) throw EZipException(33, componentName(), {sourcePath});
   }
   // Gone when it was listed: there is nothing to compare a file with.
-  if (!entry.SourceIdentity) throw EZipException(33, componentName(), {sourcePath});
+  if (!entry.SourceIdentity || !entry.SourceBase) throw EZipException(33, componentName(), {sourcePath});
   // The file listed, by its own path below the folder it was found in,
   // following no link: never a path rebuilt from its name.
-  BeneathOpen opened = OpenFileBeneath(entry.SourceBase, entry.SourceRelative, *entry.SourceIdentity);
+  // The folder is walked once for all the entries found below it.
+  if (!FSourceFolder || FSourceFolder->Base() != *entry.SourceBase) {
+    FSourceFolder = std::make_unique<BeneathFolder>(*entry.SourceBase);
+  }
+  BeneathOpen opened = FSourceFolder->Open(entry.SourceRelative, *entry.SourceIdentity);
   switch (opened.Refusal) {
     case BeneathRefusal::None: break;
     case BeneathRefusal::Failed: throw EZipException(33, componentName(), {sourcePath});
     default: throw EZipException(69, componentName(), {sourcePath});
   }
-  return supplied ? std::move(supplied) : std::move(opened.File);
+  if (supplied) {
+    size = supplied->Size();
+    return supplied;
+  }
+  size = opened.Size;
+  return std::move(opened.File);
 }
 
 bool TZipBaseArchiver::StoreEntry(int index) {
@@ -264,11 +278,12 @@ bool TZipBaseArchiver::StoreEntry(int index) {
   item.WideSizes = false;
 
   std::unique_ptr<FileHandle> source;
+  uint64_t size = 0;
   if (!item.IsDirectory()) {
     if (item.SourcePath.size() >= kMaximumPathLength && item.SourcePath.find(u"\\\\?\\") == std::u16string::npos) {
       throw EZipException(61, componentName(), {sourcePath});
     }
-    source = openSource(item);
+    source = openSource(item, size);
   }
 
   const uint64_t offset = FStream->Position();
@@ -280,7 +295,6 @@ bool TZipBaseArchiver::StoreEntry(int index) {
     header.LocalHeaderOffset = static_cast<uint32_t>(offset);
   }
 
-  const uint64_t size = source ? source->Size() : 0;
   // A source of 32 bits or more gets wide sizes from the start; zmDisabled
   // refuses it here (43), before anything of it is written.
   if (source && (FZip64Mode == zmAlways || size >= FWideSizeLimit)) item.WideSizes = true;

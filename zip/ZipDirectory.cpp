@@ -88,16 +88,7 @@ TZipDirArray& TZipDirArray::operator=(const TZipDirArray& other) {
   return *this;
 }
 
-void TZipDirArray::grow() {
-  // Grow in doubling steps (1,000, 2,000, 4,000, 8,000, then 10,000 records)
-  // rather than record by record.
-  if (FItems.size() < FItems.capacity()) return;
-  FStep = std::min<size_t>(FStep * 2, 10000);
-  FItems.reserve(FItems.capacity() + FStep);
-}
-
 int TZipDirArray::Add(TDirItem item) {
-  grow();
   FIndex.Add(item.EntryName);
   FItems.push_back(std::move(item));
   return Count() - 1;
@@ -146,6 +137,13 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
   FStream->Seek(start);
   FStream->SetSize(start);
 
+  // The headers go out in large writes, not one or two per entry.
+  constexpr size_t kDirectoryChunk = 1 << 16;
+  std::vector<unsigned char> pending;
+  auto writePending = [&] {
+    if (!pending.empty()) writeOrRaise(FStream, pending.data(), pending.size(), FComponentName);
+    pending.clear();
+  };
   std::vector<unsigned char> record;
   for (int i = 0; i < Dir.Count(); ++i) {
     TDirItem& item = Dir[i];
@@ -175,9 +173,7 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
     record.assign(kCentralHeaderSize, 0);
     header.WriteTo(record.data());
     record.insert(record.end(), name.begin(), name.end());
-    writeOrRaise(FStream, record.data(), record.size(), FComponentName);
 
-    record.clear();
     if (zip64Block) {
       unsigned char block[4 + 28];
       PutUInt16(block, 1);
@@ -198,8 +194,10 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
       record.insert(record.end(), block.Data.begin(), block.Data.end());
     }
     record.insert(record.end(), item.EntryComment.begin(), item.EntryComment.end());
-    if (!record.empty()) writeOrRaise(FStream, record.data(), record.size(), FComponentName);
+    pending.insert(pending.end(), record.begin(), record.end());
+    if (pending.size() >= kDirectoryChunk) writePending();
   }
+  writePending();
 
   const uint64_t end = FStream->Position();
   const uint64_t size = end - start;

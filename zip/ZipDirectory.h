@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@ class TZipHashedStringList {
   bool FValid = false;
 };
 
-// The entry records with their name index.
+// The entry records with their name index. The records sit in blocks that
+// never move as the directory grows: a directory of many small files never
+// holds its records twice, as a growing array does while it copies them.
 class TZipDirArray {
  public:
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -65,11 +68,8 @@ class TZipDirArray {
   TZipDirArray& operator=(TZipDirArray&&) = default;
 
  private:
-  void grow();
-
-  std::vector<TDirItem> FItems;
+  std::deque<TDirItem> FItems;
   TZipHashedStringList FIndex;
-  size_t FStep = 500;
 };
 
 // Writes the central directory and end records of an open archive.

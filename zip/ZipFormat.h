@@ -104,10 +104,14 @@ struct TDirItem {
   uint64_t SourceStart = 0;
   uint8_t SpareFlag = 0;
   std::u16string SourcePath;  // full path of the file that supplies the data, as text
-  std::string SourceDiskPath;  // the same path as the file system knows it, byte for byte
+  // The same path as the file system knows it, byte for byte; empty where it
+  // is the path below the folder (SourceBase and SourceRelative joined), as
+  // for every file but one reached through a link.
+  std::string SourceDiskPath;
   // The listed file again, reached without following a link: the folder
-  // its search started from, its path below it and its identity when listed.
-  std::string SourceBase;
+  // its search started from (one text shared by every entry found from it),
+  // its path below it and its identity when listed.
+  std::shared_ptr<const std::string> SourceBase;
   std::string SourceRelative;
   std::optional<FileIdentity> SourceIdentity;
   uint16_t EntryMethod = kMethodDeflated;

@@ -136,7 +136,11 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   const std::u16string& name = found.StoredName;
   DosDateTime when = CurrentDosDateTime();
   if (!isDirectory) {
-    if (auto written = FFiles->LastWriteTime(found.DiskPath)) when = *written;
+    if (found.Entry.LastWrite) {
+      when = *found.Entry.LastWrite;
+    } else if (auto written = FFiles->LastWriteTime(found.DiskPath)) {
+      when = *written;
+    }
   }
 
   TZipDirArray& dir = FDirManager->Dir;
@@ -160,8 +164,9 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   item.Pending = true;
   item.EntryTask = task;
   item.SourcePath = found.Path;
-  item.SourceDiskPath = found.DiskPath;
-  item.SourceBase = found.OpenBase;
+  if (found.DiskPath != JoinDiskPath(found.OpenBase, found.OpenRelative)) item.SourceDiskPath = found.DiskPath;
+  if (!FSourceBase || *FSourceBase != found.OpenBase) FSourceBase = std::make_shared<const std::string>(found.OpenBase);
+  item.SourceBase = FSourceBase;
   item.SourceRelative = found.OpenRelative;
   item.SourceIdentity = found.Identity;
   item.EntryLevel = isDirectory ? 0 : FCompressionMode;

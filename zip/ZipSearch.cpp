@@ -17,13 +17,13 @@ constexpr uint32_t kListingFilter = faHidden | faSysFile | faVolumeID | faDirect
 // mask holds archive, read-only, hidden and system.
 constexpr uint32_t kPlainFileBits = faArchive | faReadOnly | faHidden | faSysFile;
 
-std::string joinDiskPath(const std::string& folder, const std::string& name) {
+}  // namespace
+
+std::string JoinDiskPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
   return folder + "/" + name;
 }
-
-}  // namespace
 
 TZipSearch::TZipSearch(FileSystem& files, TZipSearchSettings settings, TZipSearchTarget& target)
     : FFiles(files), FSettings(std::move(settings)), FTarget(target) {}
@@ -55,10 +55,10 @@ TZipSearch::Folder TZipSearch::callerFolder(const std::u16string& fullPath) cons
 TZipSearch::Folder TZipSearch::enter(const Folder& folder, const std::string& listedName) const {
   const std::u16string name = DecodeListedName(listedName);
   Folder inner;
-  inner.DiskPath = joinDiskPath(folder.DiskPath, listedName);
+  inner.DiskPath = JoinDiskPath(folder.DiskPath, listedName);
   inner.Path = Join(folder.Path, name, *FSettings.Rules);
   inner.Anchor = folder.Anchor;
-  inner.Relative = joinDiskPath(folder.Relative, listedName);
+  inner.Relative = JoinDiskPath(folder.Relative, listedName);
   inner.StoredName = FSettings.StorePath == spNoPath ? name : AppendStoredName(folder.StoredName, name);
   return inner;
 }
@@ -163,7 +163,11 @@ void TZipSearch::hand(const Folder& folder, const FoundFile& entry) {
   found.OpenBase = folder.Anchor;
   found.OpenRelative = folder.Relative;
   // The identity of what was listed, taken now: every later open must meet it.
-  if (!found.IsDirectory()) found.Identity = IdentifyEntry(joinDiskPath(folder.Anchor, folder.Relative));
+  // The listing's own look serves where it saw the entry itself (a link's
+  // entry is its target's, looked at here).
+  if (!found.IsDirectory()) {
+    found.Identity = entry.Identity ? entry.Identity : IdentifyEntry(JoinDiskPath(folder.Anchor, folder.Relative));
+  }
   if (found.IsDirectory()) {
     if (excluded(found.Path, true)) return;
     if (found.StoredName.empty() || found.StoredName.back() != u'/') found.StoredName += u'/';

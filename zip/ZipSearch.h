@@ -40,6 +40,10 @@ struct TZipFound {
   bool IsDirectory() const { return (Entry.Attributes & faDirectory) != 0; }
 };
 
+// `name` below `folder`, joined by "/" (the way the search builds the paths
+// it hands on).
+std::string JoinDiskPath(const std::string& folder, const std::string& name);
+
 // Receives what the search finds, in the order it finds it.
 class TZipSearchTarget {
  public:

@@ -109,4 +109,21 @@ TEST(LinksBeneathBase, TheBaseFolderItselfMayBeReachedThroughALink) {
   }
 }
 
+// A held folder is the folder first reached: a folder put in its place
+// under its name later changes nothing for the files opened from it.
+TEST(HeldFolderBeneath, StaysTheFolderFirstReached) {
+  testfiles::TemporaryFolder folder("orv-beneath");
+  const fs::path base = folder.path() / "base";
+  writeFile(base / "backup.gbk", "the backup");
+  const FileIdentity listed = *IdentifyEntry((base / "backup.gbk").string());
+  BeneathFolder held(base.string());
+  fs::rename(base, folder.path() / "moved");
+  writeFile(base / "backup.gbk", "SWAPPED IN");
+  BeneathOpen opened = held.Open("backup.gbk", listed);
+  ASSERT_EQ(opened.Refusal, BeneathRefusal::None);
+  char text[10];
+  ASSERT_EQ(opened.File->Read(text, sizeof text), sizeof text);
+  EXPECT_EQ(std::string(text, sizeof text), "the backup");
+}
+
 }  // namespace

@@ -30,6 +30,22 @@ class FileBeneath : public ::testing::Test {
   FileIdentity listed;
 };
 
+TEST_F(FileBeneath, AHeldFolderOpensEachFileBelowItWithItsSize) {
+  writeFile(base / "other.gbk", "seven b");
+  const FileIdentity other = *IdentifyEntry((base / "other.gbk").string());
+  BeneathFolder held(base.string());
+  for (int round = 0; round < 2; ++round) {
+    BeneathOpen first = held.Open("sub/backup.gbk", listed);
+    BeneathOpen second = held.Open("other.gbk", other);
+    ASSERT_TRUE(first.File && second.File);
+    EXPECT_EQ(first.Size, 10u);
+    EXPECT_EQ(second.Size, 7u);
+  }
+  EXPECT_EQ(held.Open("other.gbk", listed).Refusal, BeneathRefusal::Replaced);
+  EXPECT_EQ(held.Open("../base/other.gbk", other).Refusal, BeneathRefusal::Outside);
+  EXPECT_EQ(BeneathFolder((base / "missing").string()).Open("other.gbk", other).Refusal, BeneathRefusal::Failed);
+}
+
 TEST_F(FileBeneath, TheFileFoundOpensAndReads) {
   BeneathOpen opened = open("sub/backup.gbk");
   ASSERT_EQ(opened.Refusal, BeneathRefusal::None);

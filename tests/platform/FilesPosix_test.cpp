@@ -1,6 +1,7 @@
 // The file layer's Linux side: "/" paths, a listing that skips pipes and
 // reports links, a full device, and links seen through.
 #include "platform/Files.h"
+#include "platform/FileBeneath.h"
 #include "tests/platform/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -74,6 +76,29 @@ TEST_F(FilesOnDisk, ListReportsMatchesWithAttributesAndSkipsSpecialFiles) {
   }
   EXPECT_EQ(all, (std::set<std::string>{"a.gbk", ".h.gbk", "b.txt", "sub", "link"}));
   EXPECT_TRUE(files.List((dir / "missing").string(), "*").empty());
+}
+
+// The listing's one look at an entry gives what a caller would otherwise
+// ask again: the entry's identity and last-write time, but for a link only
+// what it leads to (its size), never the link's own time or identity.
+TEST_F(FilesOnDisk, ListGivesTheEntrysIdentityAndTimeButNotALinks) {
+  write(dir / "a.gbk", "12345");
+  fs::create_symlink(dir / "a.gbk", dir / "link.gbk");
+  std::map<std::string, FoundFile> found;
+  for (const FoundFile& f : files.List(dir.string(), "*.gbk")) found[f.Name] = f;
+  ASSERT_EQ(found.size(), 2u);
+  const FoundFile& plain = found["a.gbk"];
+  ASSERT_TRUE(plain.Identity && plain.LastWrite);
+  EXPECT_EQ(*plain.Identity, *IdentifyEntry((dir / "a.gbk").string()));
+  const DosDateTime written = *files.LastWriteTime((dir / "a.gbk").string());
+  EXPECT_EQ(plain.LastWrite->Date, written.Date);
+  EXPECT_EQ(plain.LastWrite->Time, written.Time);
+  const FoundFile& link = found["link.gbk"];
+  EXPECT_TRUE(link.SymbolicLink);
+  EXPECT_EQ(link.Size, 5u);
+  EXPECT_FALSE(link.Identity);
+  EXPECT_FALSE(link.LastWrite);
+  EXPECT_EQ(files.Find((dir / "a.gbk").string())->Identity, plain.Identity);
 }
 
 TEST_F(FilesOnDisk, ShortWriteOnFullDevice) {
