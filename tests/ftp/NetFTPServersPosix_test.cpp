@@ -193,7 +193,7 @@ TEST_P(PackagedServer, RefusalsAreTheServersOwnReplies) {
   writeFile(localFile("Orvella_20261213.zip"), "archive");
   TNetFTP ftp;
   openSession(ftp);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE(round);
     try {
       ftp.DownloadFile("saknas.exe", localFile("saknas.exe"), true);
