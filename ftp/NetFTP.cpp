@@ -252,7 +252,8 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   channel->Port = port;
   try {
     channel->OpenConnection();
-  } catch (const ENetException&) {
+  } catch (const ENetSocketError&) {
+    // Not after a break-off (ENetConnectionBrokenOff): that goes on at once.
     raiseRefusalOfCommand();
     throw;
   }
