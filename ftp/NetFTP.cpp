@@ -326,10 +326,9 @@ void TNetFTP::raiseRefusalOfCommand() {
   int code = 0;
   try {
     code = ReadReply();
-  } catch (const ENetReadTimeout&) {
   } catch (const ENetException&) {
-    // A control connection that fails here fails the next command as well;
-    // the connect's error tells the more useful story.
+    // No answer in time, or a control connection that fails here and so
+    // fails the next command as well: the connect's error is the story.
   }
   ReadTimeout = readTimeout;
   if (code >= 400) {

@@ -21,10 +21,11 @@
 // Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
 // the message the server's last line). A transfer whose command the server
 // refuses while closing its passive listener (the data connection cannot be
-// opened) raises that refusal too, not the failed connect. Network failures raise ENetSocketError
-// or ENetConnClosedGracefully (NetException.h). A server that stays silent
-// for ReadTimeout (NetTCPConnection.h; 120 s unless set) fails the operation
-// with ENetReadTimeout, on the control and the data connection alike.
+// opened) raises that refusal too, not the failed connect. Network failures
+// raise ENetSocketError or ENetConnClosedGracefully (NetException.h). A
+// server that stays silent for ReadTimeout (NetTCPConnection.h; 120 s unless
+// set) fails the operation with ENetReadTimeout, on the control and the data
+// connection alike.
 //
 // Order of events of a transfer: the data connection's OnWorkBegin / OnWork /
 // OnWorkEnd (the handlers bound to this client are called with the data
