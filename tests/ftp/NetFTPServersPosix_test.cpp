@@ -5,10 +5,10 @@
 // (the probe file downloaded) and the transmission (the day's archive stored
 // under its name, and removed again when its upload did not finish).
 //
-// A server that cannot run here with the account is skipped with the reason
-// (tests/support/packaged-ftp-server says it): vsftpd admits only anonymous
-// logins when it runs as an ordinary user, so it serves the anonymous account
-// "ftp" here; pure-ftpd needs root for every login.
+// Each serves the program's fixed account. A server that cannot run here is
+// skipped with the reason (tests/support/packaged-ftp-server says it, and how
+// each one runs without root): vsftpd needs an unprivileged user namespace,
+// which some systems refuse.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -40,12 +40,11 @@ const char kFolder[] = "foretag/kvalda";
 
 struct ServerCase {
   const char* server;
-  const char* user;  // the account the server can serve an ordinary user with
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.server; }
 
-const ServerCase kServers[] = {{"proftpd", kProgramUser}, {"vsftpd", "ftp"}, {"pure-ftpd", kProgramUser}};
+const ServerCase kServers[] = {{"proftpd"}, {"vsftpd"}, {"pure-ftpd"}};
 
 std::string serverName(const testing::TestParamInfo<ServerCase>& info) {
   std::string name = info.param.server;
@@ -64,11 +63,11 @@ std::string pattern(size_t size, int seed) {
 class PackagedServer : public testing::TestWithParam<ServerCase> {
  protected:
   void SetUp() override {
-    const std::string reason = PackagedFtpServer::WhyNot(GetParam().server, GetParam().user);
+    const std::string reason = PackagedFtpServer::WhyNot(GetParam().server, kProgramUser);
     if (!reason.empty()) GTEST_SKIP() << reason;
     PackagedFtpServer::Options options;
     options.server = GetParam().server;
-    options.user = GetParam().user;
+    options.user = kProgramUser;
     options.password = kProgramPassword;
     server = std::make_unique<PackagedFtpServer>(options);
     std::filesystem::create_directories(remote(""));
@@ -99,11 +98,8 @@ class PackagedServer : public testing::TestWithParam<ServerCase> {
   std::string local;
 };
 
-// The program's fixed account itself, where the server can serve it
-// unprivileged.
-TEST_P(PackagedServer, ServesTheProgramsAccount) {
-  const std::string reason = PackagedFtpServer::WhyNot(GetParam().server, kProgramUser);
-  if (!reason.empty()) GTEST_SKIP() << reason;
+// The program's fixed account logs in with its password and no other.
+TEST_P(PackagedServer, ServesTheProgramsAccountWithItsPasswordOnly) {
   writeFile(remote("Orvella2.dsk"), "probe");
   TNetFTP ftp;
   openSession(ftp);
@@ -111,6 +107,18 @@ TEST_P(PackagedServer, ServesTheProgramsAccount) {
   ftp.DownloadFile("Orvella2.dsk", localFile("Orvella2.dsk"), true);
   EXPECT_EQ(readFile(localFile("Orvella2.dsk")), "probe");
   ftp.HangUp();
+
+  TNetFTP wrong;
+  wrong.Host = "127.0.0.1";
+  wrong.Port = server->port();
+  wrong.User = kProgramUser;
+  wrong.Password = "vintra5838";
+  try {
+    wrong.OpenSession();
+    ADD_FAILURE() << "a wrong password was let in";
+  } catch (const ENetProtocolReplyError& e) {
+    EXPECT_EQ(e.ReplyNumber(), 530) << e.what();
+  }
 }
 
 // The upgrade replaces a larger program file, the FTP test fetches the probe

@@ -25,7 +25,8 @@ class PackagedFtpServer {
   };
 
   // Why the server cannot serve the account here (not installed nor
-  // unpacked, running as root, a server that needs root for it), or "".
+  // unpacked, running as root, a user namespace or a compiler the server's
+  // start needs and the system lacks), or "".
   static std::string WhyNot(const std::string& server, const std::string& user);
 
   explicit PackagedFtpServer(const Options& options);
