@@ -250,7 +250,13 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   // the client connect (and send the user's file) to any host it names.
   channel->Host = Endpoint.RemoteIP;
   channel->Port = port;
-  channel->OpenConnection();
+  try {
+    channel->OpenConnection();
+  } catch (const ENetSocketError&) {
+    // Not after a break-off (ENetConnectionBrokenOff): that goes on at once.
+    raiseRefusalOfCommand();
+    throw;
+  }
   const std::vector<int> preliminary =
       direction == Direction::receive ? std::vector<int>{125, 150} : std::vector<int>{110, 125, 150};
   moveData(*channel, direction, stream, &preliminary, false);
@@ -306,6 +312,33 @@ void TNetFTP::readPreliminaryReply(const std::vector<int>& accepted) {
     FCommandRefused = true;
     throw;
   }
+}
+
+void TNetFTP::raiseRefusalOfCommand() {
+  if (BrokenOff() || !IsConnected()) return;
+  // The command went out before the data connection, so a server that
+  // refuses it (no such file, no permission) has answered already or is
+  // about to, and may have closed its passive listener with the refusal: its
+  // reply says what went wrong, the failed connect does not. A server that
+  // stays silent leaves the connect's own error.
+  const int readTimeout = ReadTimeout;
+  ReadTimeout = ReadTimeout == kWaitForever ? kRefusalReplyBound : std::min(ReadTimeout, kRefusalReplyBound);
+  int code = 0;
+  try {
+    code = ReadReply();
+  } catch (const ENetException&) {
+    // No answer in time, or a control connection that fails here and so
+    // fails the next command as well: the connect's error is the story.
+  }
+  ReadTimeout = readTimeout;
+  if (code >= 400) {
+    FCommandRefused = true;
+    FailReply();
+  }
+  // A preliminary 1xx: the server accepted the command and waits for a data
+  // connection that did not come; the transfer fails with the connect's
+  // error and is aborted on the control connection.
+  if (code >= 100 && code < 200) FUnderWay = true;
 }
 
 void TNetFTP::readClosingReply() {

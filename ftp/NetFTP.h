@@ -19,10 +19,13 @@
 //   ftp.HangUp();                            // no QUIT is sent
 //
 // Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
-// the message the server's last line). Network failures raise ENetSocketError
-// or ENetConnClosedGracefully (NetException.h). A server that stays silent
-// for ReadTimeout (NetTCPConnection.h; 120 s unless set) fails the operation
-// with ENetReadTimeout, on the control and the data connection alike.
+// the message the server's last line). A transfer whose command the server
+// refuses while closing its passive listener (the data connection cannot be
+// opened) raises that refusal too, not the failed connect. Network failures
+// raise ENetSocketError or ENetConnClosedGracefully (NetException.h). A
+// server that stays silent for ReadTimeout (NetTCPConnection.h; 120 s unless
+// set) fails the operation with ENetReadTimeout, on the control and the data
+// connection alike.
 //
 // Order of events of a transfer: the data connection's OnWorkBegin / OnWork /
 // OnWorkEnd (the handlers bound to this client are called with the data
@@ -59,6 +62,10 @@ enum TNetFTPTransferType { ftBinary = 0, ftASCII = 1 };
 // How long the client waits for the answers to "ABOR" after a transfer that
 // did not finish, in milliseconds (less when ReadTimeout is shorter).
 constexpr int kAbortReplyBound = 1500;
+// How long the client waits for the server's answer to a transfer's command
+// when the data connection could not be opened, in milliseconds (less when
+// ReadTimeout is shorter).
+constexpr int kRefusalReplyBound = 1500;
 // How many replies of a transfer that ended badly the next command passes over.
 constexpr int kMaxStrayReplies = 3;
 
@@ -171,6 +178,11 @@ class TNetFTP : public TNetTCPClient {
   // The reply to the transfer's command; a refusal is remembered.
   void readPreliminaryReply(const std::vector<int>& accepted);
   void readClosingReply();
+  // After a passive data connection that could not be opened: reads the
+  // server's answer to the transfer's command, waiting at most
+  // kRefusalReplyBound, and raises it as ENetProtocolReplyError when it is a
+  // refusal (4xx, 5xx); otherwise returns, and the connect's error goes on.
+  void raiseRefusalOfCommand();
   // After a transfer that did not finish: "ABOR" and its answers, bounded by
   // kAbortReplyBound; a control connection that does not answer is closed.
   void abortOnControl();
