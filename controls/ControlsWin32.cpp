@@ -235,6 +235,8 @@ std::unique_ptr<TControlImpl> makeWindow(TControl* owner, TControl* parent, cons
   impl->Owner = owner;
   HWND parentWindow = windowOf(parent);
   const DWORD childStyle = parentWindow ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS : 0;
+  // A form is owned by the taskbar's window, which has the taskbar button.
+  if (!parentWindow) parentWindow = TaskbarWindow();
   impl->Window = CreateWindowExW(exStyle, windowClass, text.c_str(), childStyle | style, 0, 0, 0, 0, parentWindow,
                                  nullptr, instance, nullptr);
   SetPropW(impl->Window, kImplProperty, impl.get());
@@ -388,9 +390,11 @@ void TControl::setVisible(bool visible) {
   const bool wasVisible = (GetWindowLongW(FImpl->Window, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible == wasVisible) return;
   if (!FParent) visibleForms += visible ? 1 : -1;
+  if (!FParent && visible) ShowTaskbarWindow(true);
   // A panel comes to the front when shown, covering what lies beneath it.
   if (visible && FParent) SetWindowPos(FImpl->Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(FImpl->Window, visible ? (FParent ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+  if (!FParent && visibleForms == 0) ShowTaskbarWindow(false);
 }
 
 bool TControl::isVisible() const { return IsWindowVisible(FImpl->Window) != FALSE; }
@@ -470,7 +474,9 @@ TPoint TControl::mapToScreen(TPoint point) const {
 TForm::TForm() : TControl(nullptr) {
   auto impl = makeWindow(this, nullptr, kFormClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                          WS_EX_CONTROLPARENT);
-  impl->Handler = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  HWND window = impl->Window;
+  impl->Handler = [this, window](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) NoteActiveForm(window);
     if (message == WM_SHOWWINDOW && wParam && OnShow) OnShow();
     if (message == WM_CLOSE) {
       close();
@@ -485,6 +491,7 @@ TForm::TForm() : TControl(nullptr) {
 
 TForm::~TForm() {
   if (GetWindowLongW(impl().Window, GWL_STYLE) & WS_VISIBLE) --visibleForms;
+  if (visibleForms == 0) ShowTaskbarWindow(false);
 }
 
 void TForm::setClientSize(int width, int height) { setGeometry(x(), y(), width, height); }
@@ -872,6 +879,31 @@ void TTabbedPages::setCurrentIndex(int index) {
   repaint(this);
   InvalidateRect(impl().Inner, nullptr, TRUE);
   if (OnChange) OnChange(index);
+}
+
+namespace {
+
+TTabbedPages* tabbedPagesOf(HWND window) {
+  TControlImpl* impl = ImplOf(window);
+  return impl && impl->Inner ? dynamic_cast<TTabbedPages*>(impl->Owner) : nullptr;
+}
+
+BOOL CALLBACK findTabbedPages(HWND window, LPARAM found) {
+  *reinterpret_cast<TTabbedPages**>(found) = tabbedPagesOf(window);
+  return *reinterpret_cast<TTabbedPages**>(found) == nullptr;
+}
+
+}  // namespace
+
+bool SelectNextPage(HWND form, HWND focus, bool back) {
+  TTabbedPages* pages = nullptr;
+  for (HWND window = focus; window && window != form && !pages; window = GetParent(window))
+    pages = tabbedPagesOf(window);
+  if (!pages) EnumChildWindows(form, findTabbedPages, reinterpret_cast<LPARAM>(&pages));
+  if (!pages || pages->count() == 0) return false;
+  const int step = back ? pages->count() - 1 : 1;
+  pages->setCurrentIndex((pages->currentIndex() + step) % pages->count());
+  return true;
 }
 
 void TTabbedPages::setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {

@@ -4,6 +4,9 @@
 #include "controls/Win32Access.h"
 #include "controls/Win32Support.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 UINT downMessage(TMouseButton button) {
@@ -49,13 +52,23 @@ void ClickTab(const TTabbedPages* pages, int index) {
 
 void PressKey(TKey key) {
   HWND focus = GetFocus();
-  const WPARAM virtualKey = key == TKey::Tab ? VK_TAB : key == TKey::Return ? VK_RETURN : VK_SPACE;
+  const bool tab = key == TKey::Tab || key == TKey::CtrlTab || key == TKey::CtrlShiftTab;
+  const WPARAM virtualKey = tab ? VK_TAB : key == TKey::Return ? VK_RETURN : VK_SPACE;
   const UINT scanCode = MapVirtualKeyW(UINT(virtualKey), MAPVK_VK_TO_VSC);
+  // Ctrl and Shift held: the thread's key state says so while the key's
+  // messages are handled.
+  BYTE saved[256] = {}, held[256] = {};
+  GetKeyboardState(saved);
+  std::copy(std::begin(saved), std::end(saved), std::begin(held));
+  if (key == TKey::CtrlTab || key == TKey::CtrlShiftTab) held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+  if (key == TKey::CtrlShiftTab) held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+  SetKeyboardState(held);
   // Posted, as the keyboard's are, so that the loop's dialog handling sees them.
   PostMessageW(focus, WM_KEYDOWN, virtualKey, LPARAM(1 | (scanCode << 16)));
-  if (key != TKey::Tab) PostMessageW(focus, WM_CHAR, key == TKey::Space ? L' ' : L'\r', LPARAM(1 | (scanCode << 16)));
+  if (!tab) PostMessageW(focus, WM_CHAR, key == TKey::Space ? L' ' : L'\r', LPARAM(1 | (scanCode << 16)));
   PostMessageW(focus, WM_KEYUP, virtualKey, LPARAM(1 | (scanCode << 16) | (3u << 30)));
   RunMessageLoopFor(5);
+  SetKeyboardState(saved);
 }
 
 void TypeText(const std::string& text) {

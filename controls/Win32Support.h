@@ -73,5 +73,20 @@ void SetIdleHandler(std::function<void()> handler);
 // Whether the hourglass is shown; every window of ours asks on WM_SETCURSOR.
 bool HourglassShown();
 
+// Ctrl+Tab (or with Shift, `back`) in `form`: the tabbed pages that hold
+// `focus`, else the form's first, select their next (previous) page, from
+// the last round to the first, as a tabbed dialog does. False when the form
+// has no tabbed pages.
+bool SelectNextPage(HWND form, HWND focus, bool back);
+
+// The window that stands for the program on the taskbar and in Alt+Tab,
+// captioned with the application's name (PrepareToolkit): the forms are
+// owned by it, so that they have no button of their own and their title
+// bars may stay empty. Shown while a form is; null before PrepareToolkit.
+HWND TaskbarWindow();
+void ShowTaskbarWindow(bool shown);
+// A form became the active window: the one the taskbar's window activates.
+void NoteActiveForm(HWND form);
+
 // The number of visible forms; the message loop of run() ends at none.
 int VisibleForms();
