@@ -13,22 +13,26 @@ UINT downMessage(TMouseButton button) {
   return button == TMouseButton::Right ? WM_RBUTTONDOWN : button == TMouseButton::Middle ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
 }
 
-LPARAM point(TPoint at) { return MAKELPARAM(at.X, at.Y); }
+// A point at 96 DPI in `control`, as its window gets it at its DPI.
+LPARAM point(const TControl* control, TPoint at) {
+  const POINT device = DevicePoint(control, at);
+  return MAKELPARAM(device.x, device.y);
+}
 
 // The system gives a disabled window no mouse input; neither does a test.
-void sendMouse(HWND window, UINT message, WPARAM keys, TPoint at) {
-  if (IsWindowEnabled(window)) SendMessageW(window, message, keys, point(at));
+void sendMouse(HWND window, UINT message, WPARAM keys, LPARAM at) {
+  if (IsWindowEnabled(window)) SendMessageW(window, message, keys, at);
 }
 
 }  // namespace
 
 void PressMouse(const TControl* control, TMouseButton button, TPoint at) {
   const WPARAM keys = button == TMouseButton::Right ? MK_RBUTTON : button == TMouseButton::Middle ? MK_MBUTTON : MK_LBUTTON;
-  sendMouse(Win32Window(control), downMessage(button), keys, at);
+  sendMouse(Win32Window(control), downMessage(button), keys, point(control, at));
 }
 
 void ReleaseMouse(const TControl* control, TMouseButton button, TPoint at) {
-  sendMouse(Win32Window(control), downMessage(button) + 1, 0, at);  // the matching button-up
+  sendMouse(Win32Window(control), downMessage(button) + 1, 0, point(control, at));  // the matching button-up
 }
 
 void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
@@ -38,14 +42,15 @@ void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
 
 void DoubleClick(const TControl* control, TPoint at) {
   HWND window = Win32Window(control);
-  sendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  sendMouse(window, WM_LBUTTONUP, 0, at);
-  sendMouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-  sendMouse(window, WM_LBUTTONUP, 0, at);
+  const LPARAM where = point(control, at);
+  sendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  sendMouse(window, WM_LBUTTONUP, 0, where);
+  sendMouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+  sendMouse(window, WM_LBUTTONUP, 0, where);
 }
 
 void ClickTab(const TTabbedPages* pages, int index) {
-  const TPoint at = pages->tabRect(index).center();
+  const LPARAM at = point(pages, pages->tabRect(index).center());
   sendMouse(Win32TabRow(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
   sendMouse(Win32TabRow(pages), WM_LBUTTONUP, 0, at);
 }

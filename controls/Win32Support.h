@@ -38,6 +38,14 @@ struct TControlImpl {
   TColorValue StripColor = 0xFFFFFF;
   int Picture = -1;            // TPictureId of a picture or a large button
   bool Bordered = false;
+  // Layout for the monitor's DPI: what the program set, in pixels at 96
+  // DPI, applied scaled to the form's DPI and again when that changes.
+  int Dpi = 96;                // a form's: the DPI its controls are laid out for
+  TRect Place;                 // the geometry set (a form's: position and client size)
+  bool Placed = false;
+  int FontHeight = 0;          // the font set on this control (0: none of its own)
+  bool FontBold = false;
+  int MarginLeft = -1, MarginRight = -1;  // a text field's margins
 
   ~TControlImpl();
   // The brush of Background, made on first use and after a change.
@@ -47,6 +55,14 @@ struct TControlImpl {
  private:
   HBRUSH FBrush = nullptr;
 };
+
+// The DPI `control` is laid out for (that of its form), and a length of 96
+// DPI pixels at it, and back.
+int DpiOf(const TControl* control);
+int Scaled(const TControl* control, int pixels);
+int Unscaled(const TControl* control, int pixels);
+// A point given at 96 DPI in `control`, in the window's own pixels.
+POINT DevicePoint(const TControl* control, TPoint at);
 
 std::wstring WideText(const std::string& text);
 std::string Utf8Text(const std::wstring& text);
