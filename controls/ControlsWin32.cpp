@@ -408,6 +408,22 @@ POINT DevicePoint(const TControl* control, TPoint at) { return {Scaled(control, 
 
 namespace {
 
+// Puts the form `window` at `left`, `top` on the screen with a client area
+// of `width` x `height`: its frame as large as the system's frame at `dpi`
+// is, corrected by what the system then made of it (its frame may be drawn
+// for another DPI than the one it reports).
+void placeForm(HWND window, int left, int top, int width, int height, int dpi) {
+  RECT outer = outerRect(window, RECT{0, 0, width, height}, dpi);
+  SetWindowPos(window, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(window, &client);
+  if (client.right == width && client.bottom == height) return;
+  GetWindowRect(window, &outer);
+  SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+               outer.bottom - outer.top + height - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 // Puts `control`'s window where its geometry at 96 DPI lies at its DPI. A
 // form's client area gets the size, its frame whatever the system's frame
 // at that DPI needs.
@@ -415,10 +431,8 @@ void placeWindow(TControl* control) {
   TControlImpl& impl = control->impl();
   const TRect& place = impl.Place;
   if (!control->parent()) {
-    const RECT outer = outerRect(impl.Window, RECT{0, 0, Scaled(control, place.Width), Scaled(control, place.Height)},
-                                 impl.Dpi);
-    SetWindowPos(impl.Window, nullptr, Scaled(control, place.Left), Scaled(control, place.Top),
-                 outer.right - outer.left, outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    placeForm(impl.Window, Scaled(control, place.Left), Scaled(control, place.Top), Scaled(control, place.Width),
+              Scaled(control, place.Height), impl.Dpi);
     return;
   }
   SetWindowPos(impl.Window, nullptr, Scaled(control, place.Left), Scaled(control, place.Top),
@@ -426,7 +440,8 @@ void placeWindow(TControl* control) {
 }
 
 // The font `control` shows: its own, else the nearest one set above it, at
-// its DPI.
+// its DPI; then a text field's margins where they were set after its font
+// (a new font brings its own).
 void applyFont(TControl* control, bool redraw) {
   const TControl* from = control;
   while (from && from->impl().FontHeight == 0) from = from->parent();
@@ -458,10 +473,9 @@ void followDpi(TControl* form, int dpi, const RECT* suggested) {
   relayout(form);
   const TRect place = {suggested ? Unscaled(form, suggested->left) : before.Left,
                        suggested ? Unscaled(form, suggested->top) : before.Top, before.Width, before.Height};
-  const RECT outer = outerRect(form->impl().Window, RECT{0, 0, Scaled(form, place.Width), Scaled(form, place.Height)}, dpi);
-  SetWindowPos(form->impl().Window, nullptr, suggested ? suggested->left : Scaled(form, place.Left),
-               suggested ? suggested->top : Scaled(form, place.Top), outer.right - outer.left, outer.bottom - outer.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  placeForm(form->impl().Window, suggested ? int(suggested->left) : Scaled(form, place.Left),
+            suggested ? int(suggested->top) : Scaled(form, place.Top), Scaled(form, place.Width),
+            Scaled(form, place.Height), dpi);
   form->impl().Place = place;
   form->impl().Placed = true;
   RedrawWindow(form->impl().Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
@@ -546,6 +560,9 @@ void TControl::setFont(int pixelHeight, bool bold) {
   FFontHeight = pixelHeight;
   FImpl->FontHeight = pixelHeight;
   FImpl->FontBold = bold;
+  // An edit control takes the margins of its new font: margins set before
+  // are gone, and are not put back when the DPI changes.
+  FImpl->MarginLeft = FImpl->MarginRight = -1;
   applyFont(this, TRUE);
 }
 
