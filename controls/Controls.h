@@ -10,7 +10,8 @@
 //
 // Texts are UTF-8. Colours are 32-bit colour values: red in the low byte,
 // green in the next, blue in the next (TColorValue). Geometry is in pixels
-// of the parent's client area.
+// of the parent's client area as laid out for 96 DPI: on a display of more
+// DPI the toolkit scales the whole window (fonts and pictures included).
 //
 // Ownership: a control belongs to its parent control, which destroys it; a
 // form (a top-level window) belongs to whoever created it.

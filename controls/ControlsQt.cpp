@@ -3,6 +3,7 @@
 #include "controls/QtAccess.h"
 #include "controls/Pictures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -182,6 +183,9 @@ class QtTabbedPages : public QWidget {
       // QTabBar reports only real changes; the first page added is not one.
       if (!Adding && FOwner->OnChange) FOwner->OnChange(index);
     });
+    // Ctrl+Tab and Ctrl+Shift+Tab anywhere in the window change the page, as
+    // in a tabbed dialog: seen before the control with the focus gets them.
+    qApp->installEventFilter(this);
   }
   QRect displayRect() const {
     // Inside the frame, with the margin that the pages' layout was drawn for.
@@ -194,6 +198,16 @@ class QtTabbedPages : public QWidget {
     update();
   }
 
+  // Whether Ctrl+Tab given to `widget` changes these pages: those that hold
+  // it, else the first of its window's.
+  bool ownsPageKeysOf(QWidget* widget) const {
+    if (widget->window() != window()) return false;
+    for (QWidget* above = widget; above; above = above->parentWidget())
+      if (auto* pages = dynamic_cast<QtTabbedPages*>(above)) return pages == this;
+    const auto all = window()->findChildren<QtTabbedPages*>();
+    return !all.isEmpty() && all.first() == this;
+  }
+
   QtFlatTabBar* Tabs;
   bool Adding = false;
   TColorValue TabBackground = kWhite;
@@ -201,6 +215,18 @@ class QtTabbedPages : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     for (int i = 0; i < FOwner->count(); ++i) QtWidget(FOwner->page(i))->setGeometry(displayRect());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!tab || !(key->modifiers() & Qt::ControlModifier) || !widget || !ownsPageKeysOf(widget)) return false;
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    const int count = FOwner->count();
+    if (count == 0) return false;
+    FOwner->setCurrentIndex((FOwner->currentIndex() + (back ? count - 1 : 1)) % count);
+    return true;
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);

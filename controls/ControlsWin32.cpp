@@ -66,11 +66,40 @@ HFONT dialogFont(int pixelHeight, bool bold) {
   return font;
 }
 
-Gdiplus::Bitmap* pictureBitmap(int picture) {
-  static std::map<int, Gdiplus::Bitmap*> bitmaps;
-  Gdiplus::Bitmap*& bitmap = bitmaps[picture];
+// The DPI of `window`'s monitor as the system gives it to a process that
+// lays itself out per monitor; the system's DPI where the system is older
+// than that call (Windows 7 and 8).
+int systemDpiOf(HWND window) {
+  using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow && window)
+    if (const UINT dpi = getDpiForWindow(window)) return int(dpi);
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi > 0 ? dpi : 96;
+}
+
+// The outer size of a window whose client area is `client` at `dpi`.
+RECT outerRect(HWND window, RECT client, int dpi) {
+  using AdjustCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjustForDpi = reinterpret_cast<AdjustCall>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  const DWORD style = DWORD(GetWindowLongW(window, GWL_STYLE)), exStyle = DWORD(GetWindowLongW(window, GWL_EXSTYLE));
+  if (adjustForDpi)
+    adjustForDpi(&client, style, FALSE, exStyle, UINT(dpi));
+  else
+    AdjustWindowRectEx(&client, style, FALSE, exStyle);
+  return client;
+}
+
+// A picture's rendering for a window drawn `percent` percent as large.
+Gdiplus::Bitmap* pictureBitmap(int picture, int percent) {
+  static std::map<std::pair<int, int>, Gdiplus::Bitmap*> bitmaps;
+  Gdiplus::Bitmap*& bitmap = bitmaps[{picture, percent}];
   if (!bitmap) {
-    const TPictureData data = PictureData(TPictureId(picture));
+    const TPictureData data = PictureData(TPictureId(picture), percent);
     IStream* stream = SHCreateMemStream(data.Png, UINT(data.PngSize));
     if (!stream) return nullptr;
     bitmap = Gdiplus::Bitmap::FromStream(stream);
@@ -79,13 +108,20 @@ Gdiplus::Bitmap* pictureBitmap(int picture) {
   return bitmap;
 }
 
-void drawPicture(HDC dc, int picture, int left, int top, bool greyed) {
-  Gdiplus::Bitmap* bitmap = pictureBitmap(picture);
+// Draws `picture` as a square of `side` pixels for a window at `dpi`: the
+// rendering made for that size where there is one (100, 150, 200 %), else
+// the nearest smaller one scaled smoothly.
+void drawPicture(HDC dc, int picture, int left, int top, int side, int dpi, bool greyed) {
+  Gdiplus::Bitmap* bitmap = pictureBitmap(picture, dpi * 100 / 96);
   if (!bitmap) return;
   Gdiplus::Graphics graphics(dc);
   const int width = int(bitmap->GetWidth()), height = int(bitmap->GetHeight());
+  if (width != side) {
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  }
   if (!greyed) {
-    graphics.DrawImage(bitmap, left, top, width, height);
+    graphics.DrawImage(bitmap, left, top, side, side);
     return;
   }
   // A disabled button's picture: grey and faint.
@@ -96,7 +132,7 @@ void drawPicture(HDC dc, int picture, int left, int top, bool greyed) {
                                   {0, 0, 0, 0, 1}}};
   Gdiplus::ImageAttributes attributes;
   attributes.SetColorMatrix(&matrix);
-  graphics.DrawImage(bitmap, Gdiplus::Rect(left, top, width, height), 0, 0, width, height, Gdiplus::UnitPixel,
+  graphics.DrawImage(bitmap, Gdiplus::Rect(left, top, side, side), 0, 0, width, height, Gdiplus::UnitPixel,
                      &attributes);
 }
 
@@ -235,6 +271,8 @@ std::unique_ptr<TControlImpl> makeWindow(TControl* owner, TControl* parent, cons
   impl->Owner = owner;
   HWND parentWindow = windowOf(parent);
   const DWORD childStyle = parentWindow ? WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS : 0;
+  // A form is owned by the taskbar's window, which has the taskbar button.
+  if (!parentWindow) parentWindow = TaskbarWindow();
   impl->Window = CreateWindowExW(exStyle, windowClass, text.c_str(), childStyle | style, 0, 0, 0, 0, parentWindow,
                                  nullptr, instance, nullptr);
   SetPropW(impl->Window, kImplProperty, impl.get());
@@ -314,8 +352,25 @@ TControlImpl* ImplOf(HWND window) {
   return static_cast<TControlImpl*>(GetPropW(window, kImplProperty));
 }
 
+// The program lays itself out for each monitor's DPI (as its manifest says;
+// set here too for programs without it, the tests): the system neither
+// stretches its windows nor hands it made-up sizes.
+namespace {
+
+void becomeDpiAware() {
+  using SetContextCall = BOOL(WINAPI*)(HANDLE);
+  const auto setContext = reinterpret_cast<SetContextCall>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 is (HANDLE)-4.
+  if (setContext && setContext(reinterpret_cast<HANDLE>(-4))) return;
+  SetProcessDPIAware();
+}
+
+}  // namespace
+
 void StartWin32Controls(HINSTANCE module) {
   instance = module;
+  becomeDpiAware();
   INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
   Gdiplus::GdiplusStartupInput input;
@@ -340,6 +395,94 @@ void StopWin32Controls() {
 
 int VisibleForms() { return visibleForms; }
 
+int DpiOf(const TControl* control) {
+  while (control && control->parent()) control = control->parent();
+  return control ? control->impl().Dpi : 96;
+}
+
+int Scaled(const TControl* control, int pixels) { return MulDiv(pixels, DpiOf(control), 96); }
+
+int Unscaled(const TControl* control, int pixels) { return MulDiv(pixels, 96, DpiOf(control)); }
+
+POINT DevicePoint(const TControl* control, TPoint at) { return {Scaled(control, at.X), Scaled(control, at.Y)}; }
+
+namespace {
+
+// Puts the form `window` at `left`, `top` on the screen with a client area
+// of `width` x `height`: its frame as large as the system's frame at `dpi`
+// is, corrected by what the system then made of it (its frame may be drawn
+// for another DPI than the one it reports).
+void placeForm(HWND window, int left, int top, int width, int height, int dpi) {
+  RECT outer = outerRect(window, RECT{0, 0, width, height}, dpi);
+  SetWindowPos(window, nullptr, left, top, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(window, &client);
+  if (client.right == width && client.bottom == height) return;
+  GetWindowRect(window, &outer);
+  SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+               outer.bottom - outer.top + height - client.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+// Puts `control`'s window where its geometry at 96 DPI lies at its DPI. A
+// form's client area gets the size, its frame whatever the system's frame
+// at that DPI needs.
+void placeWindow(TControl* control) {
+  TControlImpl& impl = control->impl();
+  const TRect& place = impl.Place;
+  if (!control->parent()) {
+    placeForm(impl.Window, Scaled(control, place.Left), Scaled(control, place.Top), Scaled(control, place.Width),
+              Scaled(control, place.Height), impl.Dpi);
+    return;
+  }
+  SetWindowPos(impl.Window, nullptr, Scaled(control, place.Left), Scaled(control, place.Top),
+               Scaled(control, place.Width), Scaled(control, place.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The font `control` shows: its own, else the nearest one set above it, at
+// its DPI; then a text field's margins where they were set after its font
+// (a new font brings its own).
+void applyFont(TControl* control, bool redraw) {
+  const TControl* from = control;
+  while (from && from->impl().FontHeight == 0) from = from->parent();
+  if (!from) return;
+  TControlImpl& impl = control->impl();
+  impl.Font = dialogFont(Scaled(control, from->impl().FontHeight), from->impl().FontBold);
+  SendMessageW(impl.Window, WM_SETFONT, reinterpret_cast<WPARAM>(impl.Font), redraw);
+  if (impl.MarginLeft >= 0)
+    SendMessageW(impl.Window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(Scaled(control, impl.MarginLeft), Scaled(control, impl.MarginRight)));
+}
+
+// Lays `control` and everything on it out again for their form's DPI.
+void relayout(TControl* control) {
+  applyFont(control, FALSE);
+  if (control->parent() && control->impl().Placed) placeWindow(control);
+  for (TControl* child : control->children()) relayout(child);
+  InvalidateRect(control->impl().Window, nullptr, TRUE);
+  if (control->impl().Inner) InvalidateRect(control->impl().Inner, nullptr, TRUE);
+}
+
+// The form moved onto a monitor of another DPI (or the monitor's DPI
+// changed): everything is laid out again at the new DPI, the form at the
+// place the system suggests.
+void followDpi(TControl* form, int dpi, const RECT* suggested) {
+  if (dpi <= 0) return;
+  const TRect before = form->geometry();
+  form->impl().Dpi = dpi;
+  relayout(form);
+  const TRect place = {suggested ? Unscaled(form, suggested->left) : before.Left,
+                       suggested ? Unscaled(form, suggested->top) : before.Top, before.Width, before.Height};
+  placeForm(form->impl().Window, suggested ? int(suggested->left) : Scaled(form, place.Left),
+            suggested ? int(suggested->top) : Scaled(form, place.Top), Scaled(form, place.Width),
+            Scaled(form, place.Height), dpi);
+  form->impl().Place = place;
+  form->impl().Placed = true;
+  RedrawWindow(form->impl().Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
 // ---- TControl -------------------------------------------------------------
 
 TControl::TControl(TControl* parent) : FParent(parent) {
@@ -354,29 +497,31 @@ TControl::~TControl() {
 
 void TControl::adopt(std::unique_ptr<TControlImpl> impl) { FImpl = std::move(impl); }
 
+// Geometry is in pixels at 96 DPI (a form's position too, on the screen);
+// the windows get it scaled to their form's DPI.
 void TControl::setGeometry(int left, int top, int width, int height) {
-  if (!FParent) {  // a form: the size is that of its client area
-    RECT rect{0, 0, width, height};
-    AdjustWindowRectEx(&rect, DWORD(GetWindowLongW(FImpl->Window, GWL_STYLE)), FALSE,
-                       DWORD(GetWindowLongW(FImpl->Window, GWL_EXSTYLE)));
-    SetWindowPos(FImpl->Window, nullptr, left, top, rect.right - rect.left, rect.bottom - rect.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  SetWindowPos(FImpl->Window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  FImpl->Place = {left, top, width, height};
+  FImpl->Placed = true;
+  placeWindow(this);
 }
 
 TRect TControl::geometry() const {
   RECT window, client;
   GetWindowRect(FImpl->Window, &window);
   GetClientRect(FImpl->Window, &client);
+  if (FParent && FImpl->Placed) return FImpl->Place;
   if (FParent) MapWindowPoints(HWND_DESKTOP, windowOf(FParent), reinterpret_cast<POINT*>(&window), 2);
-  if (!FParent) return {int(window.left), int(window.top), int(client.right), int(client.bottom)};
-  return {int(window.left), int(window.top), int(window.right - window.left), int(window.bottom - window.top)};
+  const TRect seen = {Unscaled(this, window.left), Unscaled(this, window.top),
+                      Unscaled(this, FParent ? window.right - window.left : client.right),
+                      Unscaled(this, FParent ? window.bottom - window.top : client.bottom)};
+  // A form may have been moved by the user; its client size is the one set.
+  if (!FParent && FImpl->Placed) return {seen.Left, seen.Top, FImpl->Place.Width, FImpl->Place.Height};
+  return seen;
 }
 
 void TControl::move(int left, int top) {
-  SetWindowPos(FImpl->Window, nullptr, left, top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+  const TRect now = geometry();
+  setGeometry(left, top, now.Width, now.Height);
 }
 
 TPoint TControl::pos() const {
@@ -388,9 +533,11 @@ void TControl::setVisible(bool visible) {
   const bool wasVisible = (GetWindowLongW(FImpl->Window, GWL_STYLE) & WS_VISIBLE) != 0;
   if (visible == wasVisible) return;
   if (!FParent) visibleForms += visible ? 1 : -1;
+  if (!FParent && visible) ShowTaskbarWindow(true);
   // A panel comes to the front when shown, covering what lies beneath it.
   if (visible && FParent) SetWindowPos(FImpl->Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(FImpl->Window, visible ? (FParent ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+  if (!FParent && visibleForms == 0) ShowTaskbarWindow(false);
 }
 
 bool TControl::isVisible() const { return IsWindowVisible(FImpl->Window) != FALSE; }
@@ -411,8 +558,12 @@ std::string TControl::hint() const { return FImpl->Hint; }
 
 void TControl::setFont(int pixelHeight, bool bold) {
   FFontHeight = pixelHeight;
-  FImpl->Font = dialogFont(pixelHeight, bold);
-  SendMessageW(FImpl->Window, WM_SETFONT, reinterpret_cast<WPARAM>(FImpl->Font), TRUE);
+  FImpl->FontHeight = pixelHeight;
+  FImpl->FontBold = bold;
+  // An edit control takes the margins of its new font: margins set before
+  // are gone, and are not put back when the DPI changes.
+  FImpl->MarginLeft = FImpl->MarginRight = -1;
+  applyFont(this, TRUE);
 }
 
 int TControl::textWidth(const std::string& text) const {
@@ -423,7 +574,7 @@ int TControl::textWidth(const std::string& text) const {
   GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(FImpl->Window, dc);
-  return int(size.cx);
+  return Unscaled(this, int(size.cx));
 }
 
 int TControl::lineHeight() const {
@@ -433,7 +584,7 @@ int TControl::lineHeight() const {
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(FImpl->Window, dc);
-  return int(metrics.tmHeight);
+  return Unscaled(this, int(metrics.tmHeight));
 }
 
 void TControl::setTextColor(TColorValue color) {
@@ -453,14 +604,15 @@ void TControl::setFocus() { SetFocus(FImpl->Window); }
 bool TControl::hasFocus() const { return GetFocus() == FImpl->Window; }
 
 TControl* TControl::childAt(TPoint point) const {
-  HWND child = ChildWindowFromPointEx(FImpl->Window, POINT{point.X, point.Y}, CWP_SKIPINVISIBLE);
+  HWND child = ChildWindowFromPointEx(FImpl->Window, DevicePoint(this, point), CWP_SKIPINVISIBLE);
   if (!child || child == FImpl->Window) return nullptr;
   TControlImpl* impl = ImplOf(child);
   return impl ? impl->Owner : nullptr;
 }
 
+// The screen is in device pixels.
 TPoint TControl::mapToScreen(TPoint point) const {
-  POINT screen{point.X, point.Y};
+  POINT screen = DevicePoint(this, point);
   ClientToScreen(FImpl->Window, &screen);
   return {int(screen.x), int(screen.y)};
 }
@@ -470,7 +622,15 @@ TPoint TControl::mapToScreen(TPoint point) const {
 TForm::TForm() : TControl(nullptr) {
   auto impl = makeWindow(this, nullptr, kFormClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
                          WS_EX_CONTROLPARENT);
-  impl->Handler = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  HWND window = impl->Window;
+  impl->Dpi = systemDpiOf(window);
+  impl->Handler = [this, window](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) NoteActiveForm(window);
+    if (message == WM_DPICHANGED) {
+      followDpi(this, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      result = 0;
+      return true;
+    }
     if (message == WM_SHOWWINDOW && wParam && OnShow) OnShow();
     if (message == WM_CLOSE) {
       close();
@@ -485,6 +645,7 @@ TForm::TForm() : TControl(nullptr) {
 
 TForm::~TForm() {
   if (GetWindowLongW(impl().Window, GWL_STYLE) & WS_VISIBLE) --visibleForms;
+  if (visibleForms == 0) ShowTaskbarWindow(false);
 }
 
 void TForm::setClientSize(int width, int height) { setGeometry(x(), y(), width, height); }
@@ -494,7 +655,7 @@ void TForm::setTitle(const std::string& title) { SetWindowTextW(impl().Window, W
 std::string TForm::title() const { return Utf8Text(windowText(impl().Window)); }
 
 void TForm::setIcon(TPictureId picture) {
-  Gdiplus::Bitmap* bitmap = pictureBitmap(int(picture));
+  Gdiplus::Bitmap* bitmap = pictureBitmap(int(picture), DpiOf(this) * 100 / 96);
   HICON icon = nullptr;
   if (bitmap && bitmap->GetHICON(&icon) == Gdiplus::Ok) {
     SendMessageW(impl().Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -540,9 +701,10 @@ void drawLargeButton(TControlImpl& impl, const DRAWITEMSTRUCT& item) {
   HGDIOBJ old = SelectObject(dc, impl.Font);
   SIZE text{};
   GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &text);
-  const int gap = 4, picture = 16;
+  const int gap = Scaled(impl.Owner, 4), picture = Scaled(impl.Owner, PictureSide(TPictureId(impl.Picture)));
   const int left = int(r.left + (r.right - r.left - (picture + gap + text.cx)) / 2);
-  drawPicture(dc, impl.Picture, left, int(r.top + (r.bottom - r.top - picture) / 2), disabled);
+  drawPicture(dc, impl.Picture, left, int(r.top + (r.bottom - r.top - picture) / 2), picture, DpiOf(impl.Owner),
+              disabled);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, disabled ? kGray : impl.Hot ? kWhite : kNavy);
   RECT textRect{left + picture + gap, r.top, r.right, r.bottom};
@@ -654,8 +816,9 @@ TPicture::TPicture(TControl* parent, TPictureId picture) : TControl(parent) {
     HDC dc = BeginPaint(self->Window, &paint);
     RECT client;
     GetClientRect(self->Window, &client);
-    const int size = self->Picture == int(TPictureId::Owl) ? 32 : 16;
-    drawPicture(dc, self->Picture, (client.right - size) / 2, (client.bottom - size) / 2, false);
+    const int size = Scaled(self->Owner, PictureSide(TPictureId(self->Picture)));
+    drawPicture(dc, self->Picture, (client.right - size) / 2, (client.bottom - size) / 2, size, DpiOf(self->Owner),
+                false);
     EndPaint(self->Window, &paint);
     result = 0;
     return true;
@@ -707,13 +870,13 @@ int tabWidth(TControlImpl& impl, size_t index) {
   GetTextExtentPoint32W(dc, impl.Captions[index].c_str(), int(impl.Captions[index].size()), &size);
   SelectObject(dc, old);
   ReleaseDC(impl.Inner, dc);
-  return int(size.cx) + 2 * kTabPadding;
+  return int(size.cx) + 2 * Scaled(impl.Owner, kTabPadding);
 }
 
 RECT tabRectOf(TControlImpl& impl, int index) {
   int left = 0;
   for (int i = 0; i < index; ++i) left += tabWidth(impl, size_t(i));
-  return RECT{left, 0, left + tabWidth(impl, size_t(index)), kTabHeight};
+  return RECT{left, 0, left + tabWidth(impl, size_t(index)), Scaled(impl.Owner, kTabHeight)};
 }
 
 int tabAt(TControlImpl& impl, int x, int y) {
@@ -773,7 +936,7 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
     if (message == WM_SIZE) {
       RECT client;
       GetClientRect(self->Window, &client);
-      SetWindowPos(self->Inner, nullptr, 0, 0, client.right, kTabHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(self->Inner, nullptr, 0, 0, client.right, Scaled(this, kTabHeight), SWP_NOZORDER | SWP_NOACTIVATE);
       const TRect pages = displayRect();
       for (TPage* page : FPages) page->setGeometry(pages);
       return false;
@@ -783,12 +946,13 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
     HDC dc = BeginPaint(self->Window, &paint);
     RECT client;
     GetClientRect(self->Window, &client);
-    RECT pane{0, kTabHeight, client.right, client.bottom};
+    const int tabHeight = Scaled(this, kTabHeight);
+    RECT pane{0, tabHeight, client.right, client.bottom};
     fillRect(dc, pane, FColor);
     frameRect(dc, pane, kBlack);
     if (self->Current >= 0) {
       const RECT tab = tabRectOf(*self, self->Current);
-      drawLine(dc, tab.left + (self->Current == 0 ? 1 : 0), kTabHeight, tab.right - 1, kTabHeight, FColor);
+      drawLine(dc, tab.left + (self->Current == 0 ? 1 : 0), tabHeight, tab.right - 1, tabHeight, FColor);
     }
     EndPaint(self->Window, &paint);
     result = 0;
@@ -874,6 +1038,31 @@ void TTabbedPages::setCurrentIndex(int index) {
   if (OnChange) OnChange(index);
 }
 
+namespace {
+
+TTabbedPages* tabbedPagesOf(HWND window) {
+  TControlImpl* impl = ImplOf(window);
+  return impl && impl->Inner ? dynamic_cast<TTabbedPages*>(impl->Owner) : nullptr;
+}
+
+BOOL CALLBACK findTabbedPages(HWND window, LPARAM found) {
+  *reinterpret_cast<TTabbedPages**>(found) = tabbedPagesOf(window);
+  return *reinterpret_cast<TTabbedPages**>(found) == nullptr;
+}
+
+}  // namespace
+
+bool SelectNextPage(HWND form, HWND focus, bool back) {
+  TTabbedPages* pages = nullptr;
+  for (HWND window = focus; window && window != form && !pages; window = GetParent(window))
+    pages = tabbedPagesOf(window);
+  if (!pages) EnumChildWindows(form, findTabbedPages, reinterpret_cast<LPARAM>(&pages));
+  if (!pages || pages->count() == 0) return false;
+  const int step = back ? pages->count() - 1 : 1;
+  pages->setCurrentIndex((pages->currentIndex() + step) % pages->count());
+  return true;
+}
+
 void TTabbedPages::setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {
   impl().TabColors[0] = active;
   impl().TabColors[1] = inactive;
@@ -902,7 +1091,8 @@ TRect TTabbedPages::displayRect() const {
 TRect TTabbedPages::tabRect(int index) const {
   if (index < 0 || index >= count()) return {};
   const RECT r = tabRectOf(impl(), index);
-  return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+  const int left = Unscaled(this, r.left), top = Unscaled(this, r.top);
+  return {left, top, Unscaled(this, r.right) - left, Unscaled(this, r.bottom) - top};
 }
 
 std::string TTabbedPages::tabText(int index) const { return Utf8Text(impl().Captions.at(size_t(index))); }
@@ -989,18 +1179,24 @@ void TTextField::setCentered(bool centered) {
   SetPropW(impl->Window, kImplProperty, impl.get());
   SetWindowSubclass(impl->Window, subclassProc, 0, 0);
   impl->Font = old.Font;
+  impl->FontHeight = old.FontHeight;
+  impl->FontBold = old.FontBold;
   impl->TextColor = old.TextColor;
   impl->Hint = old.Hint;
   impl->Bordered = old.Bordered;
   if (impl->Font) SendMessageW(impl->Window, WM_SETFONT, reinterpret_cast<WPARAM>(impl->Font), FALSE);
   installFieldHandler(this, impl.get());
   adopt(std::move(impl));
+  setGeometry(place);
   setMargins(2, 0, 2);
   setColor(FColor);
 }
 
 void TTextField::setMargins(int left, int, int right) {
-  SendMessageW(impl().Window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(left, right));
+  impl().MarginLeft = left;
+  impl().MarginRight = right;
+  SendMessageW(impl().Window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+               MAKELPARAM(Scaled(this, left), Scaled(this, right)));
 }
 
 // ---- TMultiLineText -------------------------------------------------------

@@ -23,9 +23,11 @@ void DoubleClick(const TControl* control, TPoint at);
 // A left click on tab `index` of `pages`.
 void ClickTab(const TTabbedPages* pages, int index);
 // The keys a test presses.
-enum class TKey { Space, Return, Tab };
+// Ctrl+Tab and Ctrl+Shift+Tab: the Tab key with Ctrl (and Shift) held.
+enum class TKey { Space, Return, Tab, CtrlTab, CtrlShiftTab };
 // A key goes down and up where the keyboard focus is, and the message loop
-// handles it (Tab moves the focus as in any dialog).
+// handles it (Tab moves the focus as in any dialog, Ctrl+Tab and
+// Ctrl+Shift+Tab the page of tabbed pages).
 void PressKey(TKey key);
 // Types `text` (UTF-8) where the keyboard focus is.
 void TypeText(const std::string& text);

@@ -37,9 +37,16 @@ void ClickTab(const TTabbedPages* pages, int index) {
 }
 
 void PressKey(TKey key) {
-  const Qt::Key qtKey = key == TKey::Tab ? Qt::Key_Tab : key == TKey::Return ? Qt::Key_Return : Qt::Key_Space;
+  Qt::Key qtKey = key == TKey::Return ? Qt::Key_Return : key == TKey::Space ? Qt::Key_Space : Qt::Key_Tab;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  if (key == TKey::CtrlTab) modifiers = Qt::ControlModifier;
+  // As a keyboard sends it: Shift+Tab comes as Backtab.
+  if (key == TKey::CtrlShiftTab) {
+    qtKey = Qt::Key_Backtab;
+    modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+  }
   // Without a focus (no active window) a key goes nowhere, as on a screen.
-  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, qtKey);
+  if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, qtKey, modifiers);
 }
 
 void TypeText(const std::string& text) {

@@ -4,28 +4,35 @@
 #include "controls/Win32Access.h"
 #include "controls/Win32Support.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 UINT downMessage(TMouseButton button) {
   return button == TMouseButton::Right ? WM_RBUTTONDOWN : button == TMouseButton::Middle ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
 }
 
-LPARAM point(TPoint at) { return MAKELPARAM(at.X, at.Y); }
+// A point at 96 DPI in `control`, as its window gets it at its DPI.
+LPARAM point(const TControl* control, TPoint at) {
+  const POINT device = DevicePoint(control, at);
+  return MAKELPARAM(device.x, device.y);
+}
 
 // The system gives a disabled window no mouse input; neither does a test.
-void sendMouse(HWND window, UINT message, WPARAM keys, TPoint at) {
-  if (IsWindowEnabled(window)) SendMessageW(window, message, keys, point(at));
+void sendMouse(HWND window, UINT message, WPARAM keys, LPARAM at) {
+  if (IsWindowEnabled(window)) SendMessageW(window, message, keys, at);
 }
 
 }  // namespace
 
 void PressMouse(const TControl* control, TMouseButton button, TPoint at) {
   const WPARAM keys = button == TMouseButton::Right ? MK_RBUTTON : button == TMouseButton::Middle ? MK_MBUTTON : MK_LBUTTON;
-  sendMouse(Win32Window(control), downMessage(button), keys, at);
+  sendMouse(Win32Window(control), downMessage(button), keys, point(control, at));
 }
 
 void ReleaseMouse(const TControl* control, TMouseButton button, TPoint at) {
-  sendMouse(Win32Window(control), downMessage(button) + 1, 0, at);  // the matching button-up
+  sendMouse(Win32Window(control), downMessage(button) + 1, 0, point(control, at));  // the matching button-up
 }
 
 void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
@@ -35,27 +42,38 @@ void ClickMouse(const TControl* control, TMouseButton button, TPoint at) {
 
 void DoubleClick(const TControl* control, TPoint at) {
   HWND window = Win32Window(control);
-  sendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  sendMouse(window, WM_LBUTTONUP, 0, at);
-  sendMouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-  sendMouse(window, WM_LBUTTONUP, 0, at);
+  const LPARAM where = point(control, at);
+  sendMouse(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  sendMouse(window, WM_LBUTTONUP, 0, where);
+  sendMouse(window, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+  sendMouse(window, WM_LBUTTONUP, 0, where);
 }
 
 void ClickTab(const TTabbedPages* pages, int index) {
-  const TPoint at = pages->tabRect(index).center();
+  const LPARAM at = point(pages, pages->tabRect(index).center());
   sendMouse(Win32TabRow(pages), WM_LBUTTONDOWN, MK_LBUTTON, at);
   sendMouse(Win32TabRow(pages), WM_LBUTTONUP, 0, at);
 }
 
 void PressKey(TKey key) {
   HWND focus = GetFocus();
-  const WPARAM virtualKey = key == TKey::Tab ? VK_TAB : key == TKey::Return ? VK_RETURN : VK_SPACE;
+  const bool tab = key == TKey::Tab || key == TKey::CtrlTab || key == TKey::CtrlShiftTab;
+  const WPARAM virtualKey = tab ? VK_TAB : key == TKey::Return ? VK_RETURN : VK_SPACE;
   const UINT scanCode = MapVirtualKeyW(UINT(virtualKey), MAPVK_VK_TO_VSC);
+  // Ctrl and Shift held: the thread's key state says so while the key's
+  // messages are handled.
+  BYTE saved[256] = {}, held[256] = {};
+  GetKeyboardState(saved);
+  std::copy(std::begin(saved), std::end(saved), std::begin(held));
+  if (key == TKey::CtrlTab || key == TKey::CtrlShiftTab) held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+  if (key == TKey::CtrlShiftTab) held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+  SetKeyboardState(held);
   // Posted, as the keyboard's are, so that the loop's dialog handling sees them.
   PostMessageW(focus, WM_KEYDOWN, virtualKey, LPARAM(1 | (scanCode << 16)));
-  if (key != TKey::Tab) PostMessageW(focus, WM_CHAR, key == TKey::Space ? L' ' : L'\r', LPARAM(1 | (scanCode << 16)));
+  if (!tab) PostMessageW(focus, WM_CHAR, key == TKey::Space ? L' ' : L'\r', LPARAM(1 | (scanCode << 16)));
   PostMessageW(focus, WM_KEYUP, virtualKey, LPARAM(1 | (scanCode << 16) | (3u << 30)));
   RunMessageLoopFor(5);
+  SetKeyboardState(saved);
 }
 
 void TypeText(const std::string& text) {

@@ -38,6 +38,14 @@ struct TControlImpl {
   TColorValue StripColor = 0xFFFFFF;
   int Picture = -1;            // TPictureId of a picture or a large button
   bool Bordered = false;
+  // Layout for the monitor's DPI: what the program set, in pixels at 96
+  // DPI, applied scaled to the form's DPI and again when that changes.
+  int Dpi = 96;                // a form's: the DPI its controls are laid out for
+  TRect Place;                 // the geometry set (a form's: position and client size)
+  bool Placed = false;
+  int FontHeight = 0;          // the font set on this control (0: none of its own)
+  bool FontBold = false;
+  int MarginLeft = -1, MarginRight = -1;  // a text field's margins
 
   ~TControlImpl();
   // The brush of Background, made on first use and after a change.
@@ -47,6 +55,14 @@ struct TControlImpl {
  private:
   HBRUSH FBrush = nullptr;
 };
+
+// The DPI `control` is laid out for (that of its form), and a length of 96
+// DPI pixels at it, and back.
+int DpiOf(const TControl* control);
+int Scaled(const TControl* control, int pixels);
+int Unscaled(const TControl* control, int pixels);
+// A point given at 96 DPI in `control`, in the window's own pixels.
+POINT DevicePoint(const TControl* control, TPoint at);
 
 std::wstring WideText(const std::string& text);
 std::string Utf8Text(const std::wstring& text);
@@ -72,6 +88,21 @@ void SetIdleHandler(std::function<void()> handler);
 
 // Whether the hourglass is shown; every window of ours asks on WM_SETCURSOR.
 bool HourglassShown();
+
+// Ctrl+Tab (or with Shift, `back`) in `form`: the tabbed pages that hold
+// `focus`, else the form's first, select their next (previous) page, from
+// the last round to the first, as a tabbed dialog does. False when the form
+// has no tabbed pages.
+bool SelectNextPage(HWND form, HWND focus, bool back);
+
+// The window that stands for the program on the taskbar and in Alt+Tab,
+// captioned with the application's name (PrepareToolkit): the forms are
+// owned by it, so that they have no button of their own and their title
+// bars may stay empty. Shown while a form is; null before PrepareToolkit.
+HWND TaskbarWindow();
+void ShowTaskbarWindow(bool shown);
+// A form became the active window: the one the taskbar's window activates.
+void NoteActiveForm(HWND form);
 
 // The number of visible forms; the message loop of run() ends at none.
 int VisibleForms();

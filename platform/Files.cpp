@@ -36,6 +36,31 @@ bool isRegularFile(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  size_t split = path.size();
+  while (split > 0 && !isPathSeparator(path[split - 1])) --split;
+  if (split == 0) return ".";
+  // The root keeps its separator; any other folder loses it.
+  const bool root = split == 1 || (split == 3 && path[1] == ':');
+  return path.substr(0, root ? split : split - 1);
+}
+
+bool FileSystem::FolderWritable(const std::string& folder) {
+  std::string probe;
+  int error = 0;
+  std::unique_ptr<FileHandle> file = CreateTempFile(folder, ".orvella-probe.", probe, error);
+  if (!file) return false;
+  file.reset();
+  DeleteFile(probe);
+  return true;
+}
+
+ChangeObstacle ObstacleToChanging(FileSystem& files, const std::string& path) {
+  if (files.Find(path) && files.InUse(path)) return ChangeObstacle::FileInUse;
+  if (!files.FolderWritable(FolderOf(path))) return ChangeObstacle::FolderNotWritable;
+  return ChangeObstacle::None;
+}
+
 bool CopyToNewFile(FileSystem& files, const std::string& source, const std::string& target) {
   if (const std::optional<FoundFile> existing = files.Find(target)) {
     if (existing->Attributes & faDirectory) cannotCreate(target, EISDIR);

@@ -138,7 +138,32 @@ class FileSystem {
   // the system can tell. Not abstract: a wrapper that does not override it
   // moves on the real file system.
   virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error);
+
+  // Whether another program holds the existing file `path` so that it can be
+  // neither written, replaced nor removed now: on Windows a running program's
+  // file or a file opened without sharing writing or deleting (a sharing or
+  // lock violation); on Linux a running program's file (ETXTBSY), the one
+  // case in which Linux refuses a change because a file is in use. Looks
+  // only: the file is opened and closed, never changed. Not abstract: a
+  // wrapper that does not override it asks the real file system.
+  virtual bool InUse(const std::string& path);
+
+  // Whether a new file can be made in `folder`: a temporary file is created
+  // there through CreateTempFile and removed again at once (so a wrapper that
+  // refuses CreateTempFile makes the folder unwritable).
+  virtual bool FolderWritable(const std::string& folder);
 };
+
+// What keeps a file from being changed (replaced, renamed, a copy made
+// beside it), in the order the user must see to it: the file in use by
+// another program (it must be closed first), then its folder not writable
+// (an ordinary user under the system's program folder). None when neither
+// holds: the failure had another cause.
+enum class ChangeObstacle { None, FileInUse, FolderNotWritable };
+ChangeObstacle ObstacleToChanging(FileSystem& files, const std::string& path);
+
+// The folder part of `path` ("." for a bare name), either separator.
+std::string FolderOf(const std::string& path);
 
 // The real file system.
 FileSystem& SystemFileSystem();

@@ -266,6 +266,17 @@ bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string
   return true;
 }
 
+bool FileSystem::InUse(const std::string& path) {
+  // Opening for writing, without truncating or creating, changes nothing; the
+  // system refuses it with ETXTBSY while the file runs as a program.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return false;
+  }
+  return errno == ETXTBSY;
+}
+
 std::unique_ptr<FileHandle> AdoptFileHandle(int descriptor) { return std::make_unique<PosixFile>(descriptor); }
 
 FileSystem& SystemFileSystem() {

@@ -343,6 +343,22 @@ bool FileSystem::MoveWithoutReplacing(const std::string& from, const std::string
   return false;
 }
 
+bool FileSystem::InUse(const std::string& path) {
+  // Asks for what a replacement needs, writing and deleting, while sharing
+  // everything: only a holder that shares less (or a running program's
+  // file, which the system maps) makes this fail with a sharing violation.
+  // OPEN_EXISTING and no write: nothing changes.
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
+}
+
 std::unique_ptr<FileHandle> AdoptFileHandle(void* handle) { return std::make_unique<Win32File>(handle); }
 
 int ErrnoOfSystemError(unsigned long error) { return errnoOf(error); }

@@ -45,3 +45,31 @@ void ShellOpen(const std::string& file) {
   else
     spawnDetached({"xdg-open", path});
 }
+
+namespace {
+
+// No elevation prompt is offered on Linux: every start fails.
+class NoElevation : public ElevationShell {
+ public:
+  Start StartElevated(const std::string&, const std::string&, int& error) override {
+    error = ENOSYS;
+    return Start::Failed;
+  }
+  bool WaitForExit(unsigned long&, int& error) override {
+    error = ENOSYS;
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ElevationShell> SystemElevationShell() { return std::make_unique<NoElevation>(); }
+
+bool ElevationAvailable() { return false; }
+
+std::string OwnProgramFile() {
+  std::vector<char> name(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", name.data(), name.size());
+  if (length <= 0 || size_t(length) >= name.size()) return "";
+  return std::string(name.data(), size_t(length));
+}

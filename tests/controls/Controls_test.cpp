@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,60 @@ TEST(TabbedPages, ChangeFollowsEveryRealChangeAndNoReselection) {
   EXPECT_GE(pages->displayRect().Height, 75);
   EXPECT_EQ(pages->tabText(2), "Inställning");
   EXPECT_GT(pages->tabRect(1).Left, pages->tabRect(0).Left);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab change the page as in a tabbed dialog, from
+// wherever the focus is in the window (the row of tabs, a control on a page,
+// a control beside the pages), round from the last page to the first; plain
+// Tab only moves the focus.
+TEST(TabbedPages, CtrlTabAndCtrlShiftTabChangeThePageFromAnywhereInTheWindow) {
+  TForm window;
+  window.resize(362, 160);
+  auto* pages = new TTabbedPages(&window);
+  pages->setGeometry(0, 0, 362, 99);
+  TPage* program = pages->addPage("Program");
+  pages->addPage("Databas");
+  pages->addPage("Inställning");
+  auto* button = new TPushButton(program, "Uppgradera");
+  button->setGeometry(90, 18, 96, 21);
+  auto* info = new TMultiLineText(&window);
+  info->setGeometry(0, 105, 362, 50);
+  std::vector<int> changes;
+  pages->OnChange = [&](int index) { changes.push_back(index); };
+  window.show();
+  window.activate();
+  RunMessageLoopFor(20);
+
+  struct TCase {
+    const char* Where;
+    std::function<void()> Focus;
+  };
+  const std::vector<TCase> cases = {
+      {"row of tabs", [&] { pages->focusTabRow(); }},
+      {"button on the page", [&] { button->setFocus(); }},
+      {"information box beside the pages", [&] { info->setFocus(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    pages->setCurrentIndex(0);
+    c.Focus();
+    RunMessageLoopFor(20);
+    changes.clear();
+    PressKey(TKey::CtrlTab);
+    PressKey(TKey::CtrlTab);
+    PressKey(TKey::CtrlTab);
+    PressKey(TKey::CtrlShiftTab);
+    PressKey(TKey::CtrlShiftTab);
+    EXPECT_EQ(changes, (std::vector<int>{1, 2, 0, 2, 1}));
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_TRUE(pages->page(1)->isVisible());
+  }
+  changes.clear();
+  info->setFocus();
+  RunMessageLoopFor(20);
+  PressKey(TKey::Tab);
+  EXPECT_TRUE(changes.empty()) << "plain Tab moves the focus only";
+  EXPECT_EQ(info->text(), "") << "no tab typed into the box";
 }
 
 TEST(PushButton, MouseDownComesBeforeTheClickAndNotFromTheKeyboard) {

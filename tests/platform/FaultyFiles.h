@@ -40,6 +40,7 @@ class ForwardingFiles : public FileSystem {
   bool MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) override {
     return FReal.MoveWithoutReplacing(from, to, error);
   }
+  bool InUse(const std::string& path) override { return FReal.InUse(path); }
 
  protected:
   FileSystem& FReal = SystemFileSystem();

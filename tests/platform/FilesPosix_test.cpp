@@ -5,7 +5,12 @@
 #include "tests/platform/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -159,3 +164,29 @@ TEST_F(FilesOnDisk, MoveWithoutReplacingTakesAFreeName) {
 }
 
 }  // namespace
+
+// A program file that runs is in use: Linux refuses to write it (ETXTBSY),
+// so it must be closed first. Once it has ended it is free; looking changes
+// nothing.
+TEST_F(FilesOnDisk, ARunningProgramsFileIsInUse) {
+  const fs::path program = dir / "Orvella2";
+  fs::copy_file("/bin/sleep", program);
+  const std::string path = program.string();
+  EXPECT_FALSE(files.InUse(path));
+  EXPECT_EQ(ObstacleToChanging(files, path), ChangeObstacle::None);
+
+  std::string name = path, seconds = "30";
+  char* argv[] = {name.data(), seconds.data(), nullptr};
+  pid_t child = 0;
+  // posix_spawn returns once the program runs (or failed to).
+  ASSERT_EQ(posix_spawn(&child, name.c_str(), nullptr, nullptr, argv, environ), 0);
+  const bool inUse = files.InUse(path);
+  const ChangeObstacle obstacle = ObstacleToChanging(files, path);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(inUse);
+  EXPECT_EQ(obstacle, ChangeObstacle::FileInUse);
+  EXPECT_FALSE(files.InUse(path)) << "ended";
+  EXPECT_EQ(fs::file_size(program), fs::file_size("/bin/sleep")) << "unchanged";
+}

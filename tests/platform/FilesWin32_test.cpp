@@ -89,3 +89,66 @@ TEST_F(FilesOnDisk, SwedishNamesReachTheSystemUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// `path` opened by another holder with the sharing `share` for as long as
+// the object lives.
+class HeldOpen {
+ public:
+  HeldOpen(const fs::path& path, DWORD share)
+      : FHandle(CreateFileW(path.wstring().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldOpen() {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+  }
+  bool isOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE FHandle;
+};
+
+struct HolderCase {
+  const char* name;
+  DWORD share;
+  bool inUse;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+
+class FileHeldOpen : public FilesOnDisk, public ::testing::WithParamInterface<HolderCase> {};
+
+}  // namespace
+
+// A file held open without sharing writing or deleting (as a running
+// program's file is) is in use: it must be closed before it can be
+// replaced. Held with full sharing, or closed again, it is free. Looking
+// changes nothing.
+TEST_P(FileHeldOpen, IsInUseUnlessEverythingIsShared) {
+  const HolderCase& c = GetParam();
+  write(dir / "Orvella2.exe", "old program");
+  const std::string program = (dir / "Orvella2.exe").string();
+  {
+    HeldOpen holder(dir / "Orvella2.exe", c.share);
+    ASSERT_TRUE(holder.isOpen());
+    EXPECT_EQ(files.InUse(program), c.inUse);
+    EXPECT_EQ(ObstacleToChanging(files, program), c.inUse ? ChangeObstacle::FileInUse : ChangeObstacle::None);
+  }
+  EXPECT_FALSE(files.InUse(program)) << "closed";
+  EXPECT_EQ(ObstacleToChanging(files, program), ChangeObstacle::None);
+  EXPECT_EQ(testfiles::readFile(dir / "Orvella2.exe"), "old program");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, FileHeldOpen,
+    ::testing::Values(HolderCase{"no sharing", 0, true}, HolderCase{"reading shared", FILE_SHARE_READ, true},
+                      HolderCase{"no delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                      HolderCase{"no write sharing", FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+                      HolderCase{"everything shared", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 false}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });

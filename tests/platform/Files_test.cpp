@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 
+#include "tests/platform/FaultyFiles.h"
 #include "tests/platform/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -180,3 +181,69 @@ TEST_F(FilesOnDisk, ReservingInAMissingFolderNamesTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FolderCase {
+  const char* path;
+  const char* folder;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.path; }
+
+class FoldersOfPaths : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FoldersOfPaths, SplitAtTheLastSeparator) { EXPECT_EQ(FolderOf(GetParam().path), GetParam().folder); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FoldersOfPaths,
+                         ::testing::Values(FolderCase{"Orvella2.exe", "."},
+                                           FolderCase{"/opt/orvella/Orvella2.exe", "/opt/orvella"},
+                                           FolderCase{"C:\\Program Files\\Orvella\\Orvella2.exe",
+                                                      "C:\\Program Files\\Orvella"},
+                                           FolderCase{"C:\\Orvella2.exe", "C:\\"},
+                                           FolderCase{"/Orvella2.exe", "/"},
+                                           FolderCase{"program/sub\\Orvella2.exe", "program/sub"}));
+
+// The real file system with the folder `refused` closed to new files, as the
+// system's program folder is to an ordinary user.
+class UnwritableFolder : public ForwardingFiles {
+ public:
+  explicit UnwritableFolder(std::string refused) : FRefused(std::move(refused)) {}
+  std::unique_ptr<FileHandle> CreateTempFile(const std::string& directory, const std::string& prefix,
+                                             std::string& path, int& error) override {
+    if (directory == FRefused) {
+      error = EACCES;
+      return nullptr;
+    }
+    return FReal.CreateTempFile(directory, prefix, path, error);
+  }
+
+ private:
+  std::string FRefused;
+};
+
+}  // namespace
+
+// What keeps a program file from being changed, for files no program holds:
+// an unwritable folder is told apart from a free one; the probe leaves no
+// file behind.
+TEST_F(FilesOnDisk, AnUnwritableFolderIsToldApartFromAFreeOne) {
+  write(dir / "Orvella2.exe", "old program");
+  const std::string program = (dir / "Orvella2.exe").string();
+  const std::string missing = (dir / "sub" / "Orvella2.exe").string();
+
+  EXPECT_FALSE(files.InUse(program));
+  EXPECT_TRUE(files.FolderWritable(dir.string()));
+  EXPECT_EQ(ObstacleToChanging(files, program), ChangeObstacle::None);
+  EXPECT_EQ(ObstacleToChanging(files, missing), ChangeObstacle::None) << "a missing file is in nobody's use";
+
+  UnwritableFolder closed(dir.string());
+  EXPECT_FALSE(closed.FolderWritable(dir.string()));
+  EXPECT_EQ(ObstacleToChanging(closed, program), ChangeObstacle::FolderNotWritable);
+  EXPECT_EQ(ObstacleToChanging(closed, missing), ChangeObstacle::None) << "its own folder is writable";
+
+  EXPECT_EQ(readFile(dir / "Orvella2.exe"), "old program");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2u) << "the program file and sub/, no probe left";
+}

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -74,3 +75,11 @@ TEST_F(ShellTest, AMissingFileIsNoError) {
 }
 
 }  // namespace
+
+// Linux offers no elevation prompt here: a run fails at once, and says so.
+TEST(ShellElevation, IsNotOfferedOnLinux) {
+  EXPECT_FALSE(ElevationAvailable());
+  const ElevatedRun run = RunSelfElevated({"--uppgradera"});
+  EXPECT_EQ(run.Outcome, ElevatedOutcome::Failed);
+  EXPECT_EQ(run.Error, ENOSYS);
+}

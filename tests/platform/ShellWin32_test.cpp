@@ -1,13 +1,19 @@
 // Starting the product on Windows: the shell's "open" verb runs a program of
 // the current folder; a file that cannot be opened is no error.
+#include "platform/CodePages.h"
 #include "platform/Shell.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +45,45 @@ TEST_F(ShellTest, AMissingFileIsNoError) {
   ShellOpen("Orvella2.exe");
   ShellOpen("");
   EXPECT_FALSE(fs::exists(folder.path() / "marker"));
+}
+
+// The command line of a run with administrator rights splits back into the
+// same arguments by the system's own rules.
+TEST(ShellQuoting, TheSystemSplitsTheLineBackIntoTheArguments) {
+  const std::vector<std::string> arguments = {"--uppgradera", "", "C:\\Program Files\\Orvella", "a\tb",
+                                              "say \"hej\"", "a\\\\\"b", "C:\\Mapp med blank\\", "C:\\Orvella\\",
+                                              "Företag 1"};
+  const std::u16string line = Utf8ToUtf16("program.exe " + QuoteArguments(arguments));
+  int count = 0;
+  wchar_t** split = CommandLineToArgvW(reinterpret_cast<const wchar_t*>(line.c_str()), &count);
+  ASSERT_NE(split, nullptr);
+  std::vector<std::string> back;
+  for (int i = 1; i < count; ++i) back.push_back(Utf16ToUtf8(reinterpret_cast<const char16_t*>(split[i])));
+  LocalFree(split);
+  EXPECT_EQ(back, arguments);
+}
+
+// The system's run with administrator rights starts the program with its
+// arguments, waits for it and reports its exit status. (Wine has no
+// elevation prompt: it runs the program as the same user, so only a run
+// that the user allows can be seen here; declining is the stand-in shell's
+// case in Shell_test.)
+TEST_F(ShellTest, ARunWithAdministratorRightsIsWaitedForAndReportsItsExitStatus) {
+  fs::copy_file(ORV_SHELL_PROBE, folder.path() / "Orvella2Upp.exe");
+  EXPECT_TRUE(ElevationAvailable());
+  const ElevatedRun run = RunElevated(*SystemElevationShell(), (folder.path() / "Orvella2Upp.exe").string(),
+                                      {"--uppgradera", "C:\\Program Files\\Orvella", "exit=7"});
+  ASSERT_EQ(run.Outcome, ElevatedOutcome::Finished) << "system error " << run.Error;
+  EXPECT_EQ(run.ExitCode, 7u);
+  EXPECT_EQ(testfiles::readFile(folder.path() / "marker"),
+            "started\n--uppgradera\nC:\\Program Files\\Orvella\nexit=7")
+      << "ended before the run returned, with its arguments whole";
+}
+
+TEST_F(ShellTest, AMissingProgramFailsWithTheSystemsError) {
+  const ElevatedRun run = RunElevated(*SystemElevationShell(), (folder.path() / "Orvella2Upp.exe").string(), {});
+  EXPECT_EQ(run.Outcome, ElevatedOutcome::Failed);
+  EXPECT_NE(run.Error, 0);
 }
 
 }  // namespace
