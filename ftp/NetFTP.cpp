@@ -30,6 +30,7 @@ void TNetFTP::OpenSession(bool login) {
   try {
     OpenConnection();
     ReadReply({220});
+    if (UseTls) startControlTls();
     if (login) {
       if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, 230);
       SendTransferType();
@@ -38,6 +39,38 @@ void TNetFTP::OpenSession(bool login) {
     }
   } catch (...) {
     HangUp();
+    throw;
+  }
+}
+
+void TNetFTP::startControlTls() {
+  try {
+    SendCommand("AUTH TLS", 234);
+  } catch (const ENetProtocolReplyError& refusal) {
+    throw ENetTlsError(TNetTlsFailure::NotOffered, std::string("The server does not offer TLS (") + refusal.what() + ").");
+  }
+  StartTls(Host);
+  SendCommand("PBSZ 0", 200);
+  try {
+    SendCommand("PROT P", 200);
+  } catch (const ENetProtocolReplyError& refusal) {
+    throw ENetTlsError(TNetTlsFailure::NotOffered,
+                       std::string("The server does not protect data connections (") + refusal.what() + ").");
+  }
+}
+
+void TNetFTP::startDataTls(TNetTCPConnection& channel) {
+  try {
+    channel.StartTls(Host, Tls.get());
+  } catch (const ENetTlsError& error) {
+    // A data connection whose certificate is refused may be a forger's: the
+    // session ends, so that no command of this one goes out after it.
+    if (error.Reason() != TNetTlsFailure::Failed) {
+      try {
+        HangUp();
+      } catch (...) {
+      }
+    }
     throw;
   }
 }
@@ -276,6 +309,8 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
 void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
+    // Before any byte of the file: the data connection is trusted first.
+    if (Tls) startDataTls(channel);
     if (preliminary) readPreliminaryReply(*preliminary);
     FUnderWay = true;
     if (direction == Direction::receive) {
