@@ -59,20 +59,46 @@ void TNetFTP::startControlTls() {
   }
 }
 
-void TNetFTP::startDataTls(TNetTCPConnection& channel) {
+void TNetFTP::startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary) {
   try {
     channel.StartTls(Host, Tls.get());
   } catch (const ENetTlsError& error) {
+    if (error.Reason() == TNetTlsFailure::Failed) {
+      if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+      throw;
+    }
     // A data connection whose certificate is refused may be a forger's: the
     // session ends, so that no command of this one goes out after it.
-    if (error.Reason() != TNetTlsFailure::Failed) {
-      try {
-        HangUp();
-      } catch (...) {
-      }
+    try {
+      HangUp();
+    } catch (...) {
     }
     throw;
+  } catch (const ENetSocketError&) {
+    if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+    throw;
+  } catch (const ENetConnClosedGracefully&) {
+    if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+    throw;
   }
+}
+
+void TNetFTP::raiseRefusalOr(std::exception_ptr failure, const std::vector<int>& preliminary) {
+  const int readTimeout = ReadTimeout;
+  ReadTimeout = ReadTimeout == kWaitForever ? kAbortReplyBound : std::min(ReadTimeout, kAbortReplyBound);
+  try {
+    readPreliminaryReply(preliminary);
+    // Accepted: the server holds a transfer that must be called off.
+    FUnderWay = true;
+  } catch (const ENetProtocolReplyError&) {
+    ReadTimeout = readTimeout;
+    throw;
+  } catch (...) {
+    // No reply in time: whatever comes late is passed over by the next command.
+    FStrayReplies = true;
+  }
+  ReadTimeout = readTimeout;
+  std::rethrow_exception(failure);
 }
 
 void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, 250); }
@@ -310,7 +336,7 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
     // Before any byte of the file: the data connection is trusted first.
-    if (Tls) startDataTls(channel);
+    if (Tls) startDataTls(channel, preliminary);
     if (preliminary) readPreliminaryReply(*preliminary);
     FUnderWay = true;
     if (direction == Direction::receive) {
@@ -323,6 +349,8 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
         // elsewhere); the closing reply tells how the server took it.
         if (error.SocketCode() != kErrorNotSocket) throw;
       }
+      // An encrypted upload ends its stream in order before the close.
+      channel.EndTlsStream();
     }
   } catch (...) {
     // In stream mode an orderly close means "end of file": a transfer that

@@ -57,6 +57,7 @@
 // both break off the data connection of a running transfer.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -189,7 +190,14 @@ class TNetFTP : public TNetTCPClient {
   // "AUTH TLS", the handshake, "PBSZ 0" and "PROT P".
   void startControlTls();
   // The handshake of a data connection, in the control connection's session.
-  void startDataTls(TNetTCPConnection& channel);
+  // When it fails for another reason than the certificate and the server's
+  // reply to the transfer's command (preliminary: the codes that accept it)
+  // is still to be read, a refusal there is raised instead: a server that
+  // refuses a transfer drops the data connection it had accepted.
+  void startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary);
+  // Reads the reply to the transfer's command, bounded by kAbortReplyBound:
+  // raises it when it refuses, and failure otherwise.
+  [[noreturn]] void raiseRefusalOr(std::exception_ptr failure, const std::vector<int>& preliminary);
   static bool isStrayReply(int code);
   void markTransfer(bool running);
   friend struct TransferScope;

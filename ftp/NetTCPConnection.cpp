@@ -15,7 +15,7 @@ TNetStack& stack() { return *SharedStack(); }
 constexpr int64_t kMaxCallBytes = 1 << 30;
 // Plain bytes encrypted at a time, and encrypted bytes taken in at a time:
 // a few TLS records each, so that memory stays small and the calls few.
-constexpr int64_t kTlsSendBytes = 64 * 1024;
+constexpr int64_t kTlsSendBytes = 32 * 1024;
 constexpr size_t kTlsReceiveBytes = 64 * 1024;
 
 }  // namespace
@@ -115,6 +115,25 @@ void TNetTCPConnection::closeEndpoint(bool reset) {
     FireDisconnected();
   }
   if (FInterceptEnabled && Intercept) Intercept->Disconnect();
+}
+
+void TNetTCPConnection::EndTlsStream() {
+  if (!Tls || !Endpoint.IsOpen) return;
+  CheckBrokenOff();
+  Tls->Close();
+  flushTls();
+  Tls.reset();
+  Endpoint.ShutSending();
+  for (;;) {
+    if (!Endpoint.WaitReadable(ReadTimeout)) {
+      CheckBrokenOff();
+      RaiseTimeout();
+    }
+    const int received = Endpoint.ReceiveBytes(FTlsReceived.data(), static_cast<int>(FTlsReceived.size()), 0);
+    CheckBrokenOff();
+    // An end of data or a failure: the peer is done with the connection.
+    if (received <= 0) return;
+  }
 }
 
 void TNetTCPConnection::sendCloseNotify() {

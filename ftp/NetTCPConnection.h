@@ -179,6 +179,13 @@ class TNetTCPConnection : public TNetComponent {
   // connection's usual errors; the connection is then unencrypted still
   // and must be closed.
   void StartTls(const std::string& hostName, TNetTlsSession* resumeFrom = nullptr);
+  // Ends the encrypted stream so that the peer knows every byte arrived:
+  // close_notify and an end of data, then whatever the peer still sends
+  // (session tickets, its own close_notify) is read and dropped until it
+  // closes, so that closing this side never resets a connection whose data
+  // the peer has not read yet. Each wait is bounded by ReadTimeout
+  // (ENetReadTimeout). Nothing without TLS; HangUp follows.
+  void EndTlsStream();
   // Sends a local file; returns its size. Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 

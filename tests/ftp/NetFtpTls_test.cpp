@@ -1,0 +1,305 @@
+// The FTP client with TLS required. Against a real server with TLS
+// (tests/support/ftps-server) whose certificates come from an authority that
+// this test makes and that only this test trusts (SSL_CERT_FILE): round trips
+// in both modes, and every certificate that must be refused refused before
+// the client sends anything but "AUTH TLS". Against scripted peers: what a
+// real server will not do on request (no TLS at all, unprotected bytes
+// after its consent).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ftp/NetException.h"
+#include "ftp/NetFTP.h"
+#include "tests/ftp/ScriptedFtpPeer.h"
+#include "tests/support/FtpTestServer.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using testfiles::readFile;
+using testfiles::writeFile;
+
+const std::string kSourceDir = ORV_SOURCE_DIR;
+
+std::string reasonName(TNetTlsFailure reason) {
+  switch (reason) {
+    case TNetTlsFailure::NotOffered: return "NotOffered";
+    case TNetTlsFailure::Untrusted: return "Untrusted";
+    case TNetTlsFailure::Expired: return "Expired";
+    case TNetTlsFailure::WrongHost: return "WrongHost";
+    case TNetTlsFailure::Unavailable: return "Unavailable";
+    case TNetTlsFailure::Failed: return "Failed";
+  }
+  return "?";
+}
+
+// The reason of the ENetTlsError that fn raises, or a description of what it
+// did instead.
+template <class Fn>
+std::string tlsFailureOf(Fn fn) {
+  try {
+    fn();
+  } catch (const ENetTlsError& error) {
+    return reasonName(error.Reason());
+  } catch (const std::exception& error) {
+    return std::string("other error: ") + error.what();
+  }
+  return "no error";
+}
+
+#ifndef _WIN32
+
+// The test's certificates (tests/support/make-test-pki), made once for the
+// program, and its authority as the only trusted one.
+class TestAuthority : public testing::Environment {
+ public:
+  static std::filesystem::path folder;
+  static std::string trustStore() { return (folder / "ca.pem").string(); }
+
+  void SetUp() override {
+    folder = testfiles::TemporaryFolder::makeTemporaryFolder("orv-pki");
+    const std::string command = "/usr/bin/python3 " + kSourceDir + "/tests/support/make-test-pki " + folder.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << "cannot make the test's certificates";
+    ::setenv("SSL_CERT_FILE", trustStore().c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+};
+std::filesystem::path TestAuthority::folder;
+const bool kAuthorityRegistered = (testing::AddGlobalTestEnvironment(new TestAuthority), true);
+
+// A server that requires TLS and presents the named certificate
+// (good, wronghost, expired, untrusted), logging the commands it receives.
+FtpTestServer::Options tlsServer(const std::string& certificate, const std::string& commandLog) {
+  FtpTestServer::Options options;
+  options.scriptPath = kSourceDir + "/tests/support/ftps-server";
+  options.extraArguments = {"--cert", (TestAuthority::folder / (certificate + ".pem")).string(),
+                            "--key", (TestAuthority::folder / (certificate + ".key")).string(),
+                            "--command-log", commandLog};
+  return options;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class TlsServer : public testing::Test {
+ protected:
+  explicit TlsServer(const std::string& certificate = "good")
+      : local(testfiles::TemporaryFolder::makeTemporaryFolder("orv-ftps-local")),
+        server(tlsServer(certificate, (local / "commands.log").string())) {}
+  ~TlsServer() override { std::filesystem::remove_all(local); }
+
+  void setUp(TNetFTP& ftp, const std::string& host = "127.0.0.1") {
+    setUpClient(ftp, server.port());
+    ftp.Host = host;
+    ftp.UseTls = true;
+  }
+  // The commands the server received, after one more of a plain connection
+  // of the test's own: the server handles connections in turn, so anything a
+  // client had sent before is in the log once that one is answered.
+  std::vector<std::string> commandsReceived() {
+    TNetFTP probe;
+    setUp(probe);
+    probe.UseTls = false;
+    probe.OpenSession(false);
+    probe.SendCommand("NOOP", 200);
+    probe.HangUp();
+    return lines(readFile(local / "commands.log"));
+  }
+  std::string remote(const std::string& name) const { return server.home() + "/" + name; }
+  std::string localFile(const std::string& name) const { return (local / name).string(); }
+
+  std::filesystem::path local;
+  FtpTestServer server;
+};
+
+struct RoundTripCase {
+  const char* name;
+  const char* host;
+  bool passive;
+  int64_t size;
+  const char* remoteName;
+};
+
+std::string pattern(int64_t size) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (int64_t i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((i * 7 + i / 4099) % 251);
+  return bytes;
+}
+
+class TlsRoundTrip : public TlsServer, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(TlsRoundTrip, MovesEveryByteBothWaysAndReplacesOnUpload) {
+  const RoundTripCase& c = GetParam();
+  const std::string original = pattern(c.size);
+  writeFile(remote("original.bin"), original);
+  TNetFTP ftp;
+  setUp(ftp, c.host);
+  ftp.Passive = c.passive;
+  int64_t received = 0;
+  ftp.OnWork = [&](TNetComponent*, TWorkMode mode, int64_t count) {
+    if (mode == wkReceive) received = count;
+  };
+  ftp.OpenSession();
+  ASSERT_NE(ftp.Tls, nullptr);
+
+  ftp.DownloadFile("original.bin", localFile("copy.bin"), true);
+  EXPECT_EQ(std::filesystem::file_size(localFile("copy.bin")), original.size());
+  EXPECT_TRUE(readFile(localFile("copy.bin")) == original);
+  EXPECT_EQ(received, c.size) << "progress counts the file's bytes, not the encrypted ones";
+
+  // A longer file first, then the copy: the second upload replaces the first.
+  writeFile(localFile("longer.bin"), original + "tail");
+  ftp.UploadFile(localFile("longer.bin"), c.remoteName, false);
+  ftp.UploadFile(localFile("copy.bin"), c.remoteName, false);
+  EXPECT_EQ(std::filesystem::file_size(remote(c.remoteName)), original.size());
+  EXPECT_TRUE(readFile(remote(c.remoteName)) == original);
+  EXPECT_EQ(ftp.LastReplyLine().substr(0, 3), "226");
+  ftp.HangUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TlsRoundTrip,
+    testing::Values(RoundTripCase{"EmptyPassive", "127.0.0.1", true, 0, "empty.bin"},
+                    RoundTripCase{"OneBytePassiveByName", "localhost", true, 1, "one.bin"},
+                    RoundTripCase{"ManyRecordsPassive", "127.0.0.1", true, (3 << 20) + 5, "with space.bin"},
+                    RoundTripCase{"ManyRecordsActive", "127.0.0.1", false, (1 << 20) + 3,
+                                  "\xc3\xa5\xc3\xa4\xc3\xb6 \xc3\x96rebro.bin"}),
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TlsServer, AMissingFileIsTheServersRefusalAndTheSessionGoesOn) {
+  TNetFTP ftp;
+  setUp(ftp);
+  ftp.OpenSession();
+  try {
+    ftp.DownloadFile("missing.bin", localFile("missing.bin"), true);
+    FAIL() << "a missing file must fail";
+  } catch (const ENetProtocolReplyError& refusal) {
+    EXPECT_EQ(refusal.ReplyNumber(), 550);
+  }
+  writeFile(remote("present.bin"), "here");
+  ftp.DownloadFile("present.bin", localFile("present.bin"), true);
+  EXPECT_EQ(readFile(localFile("present.bin")), "here");
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* certificate;
+  const char* host;
+  bool systemTrustStore;  // the system's store instead of the test's authority
+  const char* reason;
+};
+
+class CertificateRefusal : public testing::WithParamInterface<RefusalCase>, public TlsServer {
+ protected:
+  CertificateRefusal() : TlsServer(GetParam().certificate) {}
+};
+
+TEST_P(CertificateRefusal, FailsTheSessionBeforeTheNameOrPasswordIsSent) {
+  const RefusalCase& c = GetParam();
+  if (c.systemTrustStore) ::unsetenv("SSL_CERT_FILE");
+  TNetFTP ftp;
+  setUp(ftp, c.host);
+  const std::string outcome = tlsFailureOf([&] { ftp.OpenSession(); });
+  ::setenv("SSL_CERT_FILE", TestAuthority::trustStore().c_str(), 1);
+  EXPECT_EQ(outcome, c.reason);
+  EXPECT_FALSE(ftp.Connected());
+  EXPECT_EQ(commandsReceived(), (std::vector<std::string>{"AUTH", "NOOP"})) << "nothing after AUTH TLS";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CertificateRefusal,
+    testing::Values(RefusalCase{"WrongNameByAddress", "wronghost", "127.0.0.1", false, "WrongHost"},
+                    RefusalCase{"WrongNameByName", "wronghost", "localhost", false, "WrongHost"},
+                    RefusalCase{"Expired", "expired", "127.0.0.1", false, "Expired"},
+                    RefusalCase{"OtherAuthority", "untrusted", "127.0.0.1", false, "Untrusted"},
+                    RefusalCase{"TestAuthorityNotInTheSystemStore", "good", "127.0.0.1", true, "Untrusted"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TlsServer, WithoutTlsTheServerRefusesTheLogin) {
+  // The server's own rule, seen from a client that does not ask for TLS:
+  // it shows that the refusals above are the client's doing, not the server's.
+  TNetFTP ftp;
+  setUp(ftp);
+  ftp.UseTls = false;
+  EXPECT_THROW(ftp.OpenSession(), ENetProtocolReplyError);
+}
+
+#endif  // !_WIN32
+
+// --- Scripted peers: a server without TLS, and one whose consent comes with
+// unprotected bytes behind it.
+
+struct NoTlsCase {
+  const char* name;
+  const char* answer;
+};
+
+class ServerWithoutTls : public testing::TestWithParam<NoTlsCase> {};
+
+TEST_P(ServerWithoutTls, FailsAsNotOfferedAndSendsNothingMore) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.send("220 ready\r\n");
+    p.reply("AUTH TLS", std::string(GetParam().answer) + "\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUpClient(ftp, peer);
+  ftp.UseTls = true;
+  EXPECT_EQ(tlsFailureOf([&] { ftp.OpenSession(); }), "NotOffered");
+  EXPECT_FALSE(ftp.Connected());
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty());
+  EXPECT_EQ(peer.commands(), (std::vector<std::string>{"AUTH TLS", "<closed>"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ServerWithoutTls,
+                         testing::Values(NoTlsCase{"Unknown", "500 Command not understood."},
+                                         NoTlsCase{"NotImplemented", "502 Not implemented."},
+                                         NoTlsCase{"NotForThatParameter", "504 Unknown AUTH type."},
+                                         NoTlsCase{"Policy", "534 Not allowed."},
+                                         NoTlsCase{"NotLoggedIn", "530 Please login with USER and PASS."}),
+                         [](const testing::TestParamInfo<NoTlsCase>& info) { return std::string(info.param.name); });
+
+TEST(TlsConsent, UnprotectedBytesBehindTheConsentFailTheSession) {
+  // A forger on the path can append a reply of its own to the server's
+  // consent; taken as the first encrypted reply, it would answer the login.
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.send("220 ready\r\n");
+    p.reply("AUTH TLS", "234 Proceed.\r\n230 Logged in.\r\n");
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUpClient(ftp, peer);
+  ftp.UseTls = true;
+  EXPECT_EQ(tlsFailureOf([&] { ftp.OpenSession(); }), "Failed");
+  EXPECT_FALSE(ftp.Connected());
+  peer.finish();
+  EXPECT_EQ(peer.commands(), (std::vector<std::string>{"AUTH TLS", "<closed>"}));
+}
+
+TEST(TlsConsent, WithoutTlsNoAuthIsSent) {
+  ScriptedFtpPeer peer([](ScriptedFtpPeer& p) {
+    p.login();
+    p.waitForClientClose();
+  });
+  TNetFTP ftp;
+  setUpClient(ftp, peer);
+  ftp.OpenSession();
+  EXPECT_EQ(ftp.Tls, nullptr);
+  ftp.HangUp();
+  peer.finish();
+  EXPECT_TRUE(peer.errors().empty());
+  EXPECT_EQ(peer.commands().front().rfind("user ", 0), 0u);
+}
+
+}  // namespace
