@@ -6,10 +6,18 @@
 // real server will not do on request (no TLS at all, unprotected bytes
 // after its consent).
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#undef CreateFile
+#undef DeleteFile
+#undef FreeModule
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,35 +61,82 @@ std::string tlsFailureOf(Fn fn) {
   return "no error";
 }
 
-#ifndef _WIN32
-
-// The test's certificates (tests/support/make-test-pki), made once for the
-// program, and its authority as the only trusted one.
+// The test's certificates (tests/support/make-test-pki) and its authority as
+// the only one trusted besides the system's: on Linux made by the test and
+// named by SSL_CERT_FILE instead of the system's store; under Wine made for
+// the run by CTest (ftp_test_pki) and added to the user's trust store of the
+// build's private Wine prefix.
 class TestAuthority : public testing::Environment {
  public:
   static std::filesystem::path folder;
   static std::string trustStore() { return (folder / "ca.pem").string(); }
 
   void SetUp() override {
+#ifdef _WIN32
+    folder = std::filesystem::path(ORV_BINARY_DIR) / "test-pki";
+    trustInTheUsersStore();
+#else
     folder = testfiles::TemporaryFolder::makeTemporaryFolder("orv-pki");
+    FMadeHere = true;
     const std::string command = "/usr/bin/python3 " + kSourceDir + "/tests/support/make-test-pki " + folder.string();
     ASSERT_EQ(std::system(command.c_str()), 0) << "cannot make the test's certificates";
     ::setenv("SSL_CERT_FILE", trustStore().c_str(), 1);
+#endif
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void TearDown() override {
+    if (FMadeHere) std::filesystem::remove_all(folder);
+  }
+
+ private:
+#ifdef _WIN32
+  static void trustInTheUsersStore() {
+    const std::string pem = readFile(folder / "ca.pem");
+    ASSERT_FALSE(pem.empty()) << "no authority in " << folder.string();
+    DWORD size = 0;
+    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr));
+    std::vector<BYTE> der(size);
+    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr));
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    ASSERT_NE(store, nullptr);
+    const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(store, 0);
+    ASSERT_TRUE(added) << "cannot trust the test's authority";
+  }
+#endif
+  bool FMadeHere = false;
 };
 std::filesystem::path TestAuthority::folder;
 const bool kAuthorityRegistered = (testing::AddGlobalTestEnvironment(new TestAuthority), true);
 
+// A path of this program as the server sees it: under Wine the server runs
+// on the Linux side, where the drive Z: is the root.
+std::string serverPath(const std::filesystem::path& path) {
+  std::string text = path.generic_string();
+#ifdef _WIN32
+  if (text.rfind("Z:", 0) == 0 || text.rfind("z:", 0) == 0) text.erase(0, 2);
+#endif
+  return text;
+}
+
 // A server that requires TLS and presents the named certificate
 // (good, wronghost, expired, untrusted), logging the commands it receives.
-FtpTestServer::Options tlsServer(const std::string& certificate, const std::string& commandLog) {
+FtpTestServer::Options tlsServer(const std::string& certificate, const std::filesystem::path& commandLog) {
   FtpTestServer::Options options;
   options.scriptPath = kSourceDir + "/tests/support/ftps-server";
-  options.extraArguments = {"--cert", (TestAuthority::folder / (certificate + ".pem")).string(),
-                            "--key", (TestAuthority::folder / (certificate + ".key")).string(),
-                            "--command-log", commandLog};
+  options.extraArguments = {"--cert", serverPath(TestAuthority::folder / (certificate + ".pem")),
+                            "--key", serverPath(TestAuthority::folder / (certificate + ".key")),
+                            "--command-log", serverPath(commandLog)};
+#ifdef _WIN32
+  options.extraArguments.insert(options.extraArguments.begin(), "--tls");  // to the launcher
+#endif
   return options;
+}
+
+// A fresh name for a server's command log, where the server can write it.
+std::filesystem::path newCommandLog() {
+  std::random_device random;
+  return TestAuthority::folder / ("commands-" + std::to_string(random()) + std::to_string(random()) + ".log");
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -95,8 +150,12 @@ class TlsServer : public testing::Test {
  protected:
   explicit TlsServer(const std::string& certificate = "good")
       : local(testfiles::TemporaryFolder::makeTemporaryFolder("orv-ftps-local")),
-        server(tlsServer(certificate, (local / "commands.log").string())) {}
-  ~TlsServer() override { std::filesystem::remove_all(local); }
+        commandLog(newCommandLog()),
+        server(tlsServer(certificate, commandLog)) {}
+  ~TlsServer() override {
+    std::filesystem::remove_all(local);
+    std::filesystem::remove(commandLog);
+  }
 
   void setUp(TNetFTP& ftp, const std::string& host = "127.0.0.1") {
     setUpClient(ftp, server.port());
@@ -113,12 +172,13 @@ class TlsServer : public testing::Test {
     probe.OpenSession(false);
     probe.SendCommand("NOOP", 200);
     probe.HangUp();
-    return lines(readFile(local / "commands.log"));
+    return lines(readFile(commandLog));
   }
   std::string remote(const std::string& name) const { return server.home() + "/" + name; }
   std::string localFile(const std::string& name) const { return (local / name).string(); }
 
   std::filesystem::path local;
+  std::filesystem::path commandLog;
   FtpTestServer server;
 };
 
@@ -206,11 +266,17 @@ class CertificateRefusal : public testing::WithParamInterface<RefusalCase>, publ
 
 TEST_P(CertificateRefusal, FailsTheSessionBeforeTheNameOrPasswordIsSent) {
   const RefusalCase& c = GetParam();
+#ifdef _WIN32
+  if (c.systemTrustStore) GTEST_SKIP() << "the user's trust store holds the test's authority under Wine";
+#else
   if (c.systemTrustStore) ::unsetenv("SSL_CERT_FILE");
+#endif
   TNetFTP ftp;
   setUp(ftp, c.host);
   const std::string outcome = tlsFailureOf([&] { ftp.OpenSession(); });
+#ifndef _WIN32
   ::setenv("SSL_CERT_FILE", TestAuthority::trustStore().c_str(), 1);
+#endif
   EXPECT_EQ(outcome, c.reason);
   EXPECT_FALSE(ftp.Connected());
   EXPECT_EQ(commandsReceived(), (std::vector<std::string>{"AUTH", "NOOP"})) << "nothing after AUTH TLS";
@@ -233,8 +299,6 @@ TEST_F(TlsServer, WithoutTlsTheServerRefusesTheLogin) {
   ftp.UseTls = false;
   EXPECT_THROW(ftp.OpenSession(), ENetProtocolReplyError);
 }
-
-#endif  // !_WIN32
 
 // --- Scripted peers: a server without TLS, and one whose consent comes with
 // unprotected bytes behind it.
