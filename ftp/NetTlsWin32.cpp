@@ -16,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ftp/NetException.h"
+#include "ftp/NetStack.h"
 #include "ftp/NetTls.h"
 #include "platform/Module.h"
 
@@ -31,6 +33,8 @@ struct TlsLibrary {
   decltype(&CertVerifyCertificateChainPolicy) verifyPolicy = nullptr;
   decltype(&CertFreeCertificateChain) freeChain = nullptr;
   decltype(&CertFreeCertificateContext) freeCertificate = nullptr;
+  decltype(&CertFindExtension) findExtension = nullptr;
+  decltype(&CryptDecodeObjectEx) decode = nullptr;
   std::string error;  // why the calls are missing; empty when all are there
 };
 
@@ -57,7 +61,10 @@ TlsLibrary loadLibrary() {
   bind(certificates, "CertVerifyCertificateChainPolicy", library.verifyPolicy);
   bind(certificates, "CertFreeCertificateChain", library.freeChain);
   bind(certificates, "CertFreeCertificateContext", library.freeCertificate);
-  if (!init || !library.getChain || !library.verifyPolicy || !library.freeChain || !library.freeCertificate) {
+  bind(certificates, "CertFindExtension", library.findExtension);
+  bind(certificates, "CryptDecodeObjectEx", library.decode);
+  if (!init || !library.getChain || !library.verifyPolicy || !library.freeChain || !library.freeCertificate ||
+      !library.findExtension || !library.decode) {
     library.error = "a call of the system's TLS library is missing";
     return library;
   }
@@ -132,6 +139,10 @@ std::shared_ptr<Credentials> newCredentials() {
   credentials->acquired = true;
   return credentials;
 }
+
+// SECURITY_FLAG_IGNORE_CERT_CN_INVALID of the internet headers: the chain
+// policy leaves the name to the caller.
+constexpr DWORD kIgnoreNameMismatch = 0x00001000;
 
 constexpr ULONG kRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                            ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
@@ -261,6 +272,21 @@ class SchannelSession : public TNetTlsSession {
       if (FResuming) return;
       throw ENetTlsError(TNetTlsFailure::Untrusted, "The server sent no certificate.");
     }
+    // The system's policy matches host names; an address is matched here,
+    // against the certificate's IP addresses, since not every system does.
+    const bool byAddress = TNetStack::IsDottedQuad(FHostName);
+    try {
+      checkChain(certificate, byAddress);
+      if (byAddress && !namesAddress(certificate))
+        throw ENetTlsError(TNetTlsFailure::WrongHost, "The server's certificate is not made out to " + FHostName + ".");
+    } catch (...) {
+      FLibrary.freeCertificate(certificate);
+      throw;
+    }
+    FLibrary.freeCertificate(certificate);
+  }
+
+  void checkChain(PCCERT_CONTEXT certificate, bool byAddress) {
     char serverUsage[] = szOID_PKIX_KP_SERVER_AUTH;
     LPSTR usages[] = {serverUsage};
     CERT_CHAIN_PARA chainParameters{};
@@ -269,13 +295,13 @@ class SchannelSession : public TNetTlsSession {
     chainParameters.RequestedUsage.Usage.cUsageIdentifier = 1;
     chainParameters.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    const BOOL built = FLibrary.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainParameters, 0,
-                                         nullptr, &chain);
-    FLibrary.freeCertificate(certificate);
-    if (!built) throw ENetTlsError(TNetTlsFailure::Untrusted, "The server's certificate is not trusted.");
+    if (!FLibrary.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainParameters, 0, nullptr,
+                           &chain))
+      throw ENetTlsError(TNetTlsFailure::Untrusted, "The server's certificate is not trusted.");
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.fdwChecks = byAddress ? kIgnoreNameMismatch : 0;
     ssl.pwszServerName = FTarget.data();
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof policy;
@@ -296,6 +322,35 @@ class SchannelSession : public TNetTlsSession {
         throw ENetTlsError(TNetTlsFailure::Untrusted,
                            "The server's certificate is not trusted (" + statusText(result.dwError) + ").");
     }
+  }
+
+  // True when the certificate's alternative names hold the IPv4 address FHostName.
+  bool namesAddress(PCCERT_CONTEXT certificate) {
+    unsigned parts[4];
+    char end;
+    if (std::sscanf(FHostName.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &end) != 4)
+      return false;
+    const BYTE address[4] = {static_cast<BYTE>(parts[0]), static_cast<BYTE>(parts[1]), static_cast<BYTE>(parts[2]),
+                             static_cast<BYTE>(parts[3])};
+    const CERT_INFO& info = *certificate->pCertInfo;
+    PCERT_EXTENSION extension = FLibrary.findExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
+    if (!extension) return false;
+    DWORD size = 0;
+    if (!FLibrary.decode(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData, 0,
+                         nullptr, nullptr, &size))
+      return false;
+    std::vector<BYTE> decoded(size);
+    if (!FLibrary.decode(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData, 0,
+                         nullptr, decoded.data(), &size))
+      return false;
+    const auto* names = reinterpret_cast<const CERT_ALT_NAME_INFO*>(decoded.data());
+    for (DWORD i = 0; i < names->cAltEntry; ++i) {
+      const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+      if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+          std::memcmp(entry.IPAddress.pbData, address, 4) == 0)
+        return true;
+    }
+    return false;
   }
 
   // Decrypts the first whole record of FIncoming into FPlain; false when the

@@ -14,6 +14,7 @@
 #undef FreeModule
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,7 @@ class TestAuthority : public testing::Environment {
     folder = testfiles::TemporaryFolder::makeTemporaryFolder("orv-pki");
     FMadeHere = true;
     const std::string command = "/usr/bin/python3 " + kSourceDir + "/tests/support/make-test-pki " + folder.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << "cannot make the test's certificates";
+    require(std::system(command.c_str()) == 0, "cannot make the test's certificates");
     ::setenv("SSL_CERT_FILE", trustStore().c_str(), 1);
 #endif
   }
@@ -91,19 +92,28 @@ class TestAuthority : public testing::Environment {
 #ifdef _WIN32
   static void trustInTheUsersStore() {
     const std::string pem = readFile(folder / "ca.pem");
-    ASSERT_FALSE(pem.empty()) << "no authority in " << folder.string();
+    require(!pem.empty(), "no authority in " + folder.string());
     DWORD size = 0;
-    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr));
+    require(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr),
+            "cannot read the test's authority");
     std::vector<BYTE> der(size);
-    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr));
+    require(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr),
+            "cannot read the test's authority");
     HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
-    ASSERT_NE(store, nullptr);
+    require(store != nullptr, "cannot open the user's trust store");
     const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
                                                         CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(store, 0);
-    ASSERT_TRUE(added) << "cannot trust the test's authority";
+    require(added, "cannot trust the test's authority");
   }
 #endif
+  // Without its certificates no test of this program means anything: the
+  // program ends as failed (a failed assertion here would skip every test).
+  static void require(bool condition, const std::string& what) {
+    if (condition) return;
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(1);
+  }
   bool FMadeHere = false;
 };
 std::filesystem::path TestAuthority::folder;
