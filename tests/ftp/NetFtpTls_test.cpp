@@ -231,8 +231,11 @@ TEST_P(TlsRoundTrip, MovesEveryByteBothWaysAndReplacesOnUpload) {
   writeFile(localFile("longer.bin"), original + "tail");
   ftp.UploadFile(localFile("longer.bin"), c.remoteName, false);
   ftp.UploadFile(localFile("copy.bin"), c.remoteName, false);
-  EXPECT_EQ(std::filesystem::file_size(remote(c.remoteName)), original.size());
-  EXPECT_TRUE(readFile(remote(c.remoteName)) == original);
+  // The name as UTF-8, as the client sent it (a Windows program's narrow
+  // names are in its code page otherwise).
+  const std::filesystem::path stored = std::filesystem::u8path(remote(c.remoteName));
+  EXPECT_EQ(std::filesystem::file_size(stored), original.size());
+  EXPECT_TRUE(readFile(stored) == original);
   EXPECT_EQ(ftp.LastReplyLine().substr(0, 3), "226");
   ftp.HangUp();
 }
