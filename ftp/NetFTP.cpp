@@ -59,12 +59,12 @@ void TNetFTP::startControlTls() {
   }
 }
 
-void TNetFTP::startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary) {
+void TNetFTP::startDataTls(TNetTCPConnection& channel, bool commandAnswered) {
   try {
     channel.StartTls(Host, Tls.get());
   } catch (const ENetTlsError& error) {
     if (error.Reason() == TNetTlsFailure::Failed) {
-      if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+      if (!commandAnswered) raiseRefusalOfCommand();
       throw;
     }
     // A data connection whose certificate is refused may be a forger's: the
@@ -75,30 +75,12 @@ void TNetFTP::startDataTls(TNetTCPConnection& channel, const std::vector<int>* p
     }
     throw;
   } catch (const ENetSocketError&) {
-    if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+    if (!commandAnswered) raiseRefusalOfCommand();
     throw;
   } catch (const ENetConnClosedGracefully&) {
-    if (preliminary) raiseRefusalOr(std::current_exception(), *preliminary);
+    if (!commandAnswered) raiseRefusalOfCommand();
     throw;
   }
-}
-
-void TNetFTP::raiseRefusalOr(std::exception_ptr failure, const std::vector<int>& preliminary) {
-  const int readTimeout = ReadTimeout;
-  ReadTimeout = ReadTimeout == kWaitForever ? kAbortReplyBound : std::min(ReadTimeout, kAbortReplyBound);
-  try {
-    readPreliminaryReply(preliminary);
-    // Accepted: the server holds a transfer that must be called off.
-    FUnderWay = true;
-  } catch (const ENetProtocolReplyError&) {
-    ReadTimeout = readTimeout;
-    throw;
-  } catch (...) {
-    // No reply in time: whatever comes late is passed over by the next command.
-    FStrayReplies = true;
-  }
-  ReadTimeout = readTimeout;
-  std::rethrow_exception(failure);
 }
 
 void TNetFTP::ChangeDirectory(const std::string& directory) { SendCommand("CWD " + directory, 250); }
@@ -309,7 +291,12 @@ void TNetFTP::transferPassive(Direction direction, const std::string& commandLin
   // the client connect (and send the user's file) to any host it names.
   channel->Host = Endpoint.RemoteIP;
   channel->Port = port;
-  channel->OpenConnection();
+  try {
+    channel->OpenConnection();
+  } catch (const ENetException&) {
+    raiseRefusalOfCommand();
+    throw;
+  }
   const std::vector<int> preliminary =
       direction == Direction::receive ? std::vector<int>{125, 150} : std::vector<int>{110, 125, 150};
   moveData(*channel, direction, stream, &preliminary, false);
@@ -336,7 +323,7 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
     // Before any byte of the file: the data connection is trusted first.
-    if (Tls) startDataTls(channel, preliminary);
+    if (Tls) startDataTls(channel, preliminary == nullptr);
     if (preliminary) readPreliminaryReply(*preliminary);
     FUnderWay = true;
     if (direction == Direction::receive) {
@@ -369,6 +356,34 @@ void TNetFTP::readPreliminaryReply(const std::vector<int>& accepted) {
     FCommandRefused = true;
     throw;
   }
+}
+
+void TNetFTP::raiseRefusalOfCommand() {
+  if (BrokenOff() || !IsConnected()) return;
+  // The command went out before the data connection, so a server that
+  // refuses it (no such file, no permission) has answered already or is
+  // about to, and may have closed its passive listener with the refusal: its
+  // reply says what went wrong, the failed connect does not. A server that
+  // stays silent leaves the connect's own error.
+  const int readTimeout = ReadTimeout;
+  ReadTimeout = ReadTimeout == kWaitForever ? kRefusalReplyBound : std::min(ReadTimeout, kRefusalReplyBound);
+  int code = 0;
+  try {
+    code = ReadReply();
+  } catch (const ENetReadTimeout&) {
+  } catch (const ENetException&) {
+    // A control connection that fails here fails the next command as well;
+    // the connect's error tells the more useful story.
+  }
+  ReadTimeout = readTimeout;
+  if (code >= 400) {
+    FCommandRefused = true;
+    FailReply();
+  }
+  // A preliminary 1xx: the server accepted the command and waits for a data
+  // connection that did not come; the transfer fails with the connect's
+  // error and is aborted on the control connection.
+  if (code >= 100 && code < 200) FUnderWay = true;
 }
 
 void TNetFTP::readClosingReply() {

@@ -20,7 +20,9 @@
 //   ftp.HangUp();                            // no QUIT is sent
 //
 // Every refused reply raises ENetProtocolReplyError (ReplyNumber() is the code,
-// the message the server's last line). Network failures raise ENetSocketError
+// the message the server's last line). A transfer whose command the server
+// refuses while closing its passive listener (the data connection cannot be
+// opened) raises that refusal too, not the failed connect. Network failures raise ENetSocketError
 // or ENetConnClosedGracefully (NetException.h). A server that stays silent
 // for ReadTimeout (NetTCPConnection.h; 120 s unless set) fails the operation
 // with ENetReadTimeout, on the control and the data connection alike.
@@ -57,7 +59,6 @@
 // both break off the data connection of a running transfer.
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,10 @@ enum TNetFTPTransferType { ftBinary = 0, ftASCII = 1 };
 // How long the client waits for the answers to "ABOR" after a transfer that
 // did not finish, in milliseconds (less when ReadTimeout is shorter).
 constexpr int kAbortReplyBound = 1500;
+// How long the client waits for the server's answer to a transfer's command
+// when the data connection could not be opened, in milliseconds (less when
+// ReadTimeout is shorter).
+constexpr int kRefusalReplyBound = 1500;
 // How many replies of a transfer that ended badly the next command passes over.
 constexpr int kMaxStrayReplies = 3;
 
@@ -184,6 +189,11 @@ class TNetFTP : public TNetTCPClient {
   // The reply to the transfer's command; a refusal is remembered.
   void readPreliminaryReply(const std::vector<int>& accepted);
   void readClosingReply();
+  // After a passive data connection that could not be opened: reads the
+  // server's answer to the transfer's command, waiting at most
+  // kRefusalReplyBound, and raises it as ENetProtocolReplyError when it is a
+  // refusal (4xx, 5xx); otherwise returns, and the connect's error goes on.
+  void raiseRefusalOfCommand();
   // After a transfer that did not finish: "ABOR" and its answers, bounded by
   // kAbortReplyBound; a control connection that does not answer is closed.
   void abortOnControl();
@@ -191,13 +201,10 @@ class TNetFTP : public TNetTCPClient {
   void startControlTls();
   // The handshake of a data connection, in the control connection's session.
   // When it fails for another reason than the certificate and the server's
-  // reply to the transfer's command (preliminary: the codes that accept it)
-  // is still to be read, a refusal there is raised instead: a server that
-  // refuses a transfer drops the data connection it had accepted.
-  void startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary);
-  // Reads the reply to the transfer's command, bounded by kAbortReplyBound:
-  // raises it when it refuses, and failure otherwise.
-  [[noreturn]] void raiseRefusalOr(std::exception_ptr failure, const std::vector<int>& preliminary);
+  // answer to the transfer's command is still to be read (commandAnswered
+  // false), a refusal there is raised instead (raiseRefusalOfCommand): a
+  // server that refuses a transfer drops the data connection it had accepted.
+  void startDataTls(TNetTCPConnection& channel, bool commandAnswered);
   static bool isStrayReply(int code);
   void markTransfer(bool running);
   friend struct TransferScope;

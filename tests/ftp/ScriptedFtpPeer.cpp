@@ -148,6 +148,8 @@ void ScriptedFtpPeer::acceptData() {
   FData = acceptOn(FDataListener);
 }
 
+void ScriptedFtpPeer::closeDataListener() { closeAndForget(FDataListener); }
+
 void ScriptedFtpPeer::connectData(int port, const std::string& from) {
   closeAndForget(FData);
   FData = newSocket();

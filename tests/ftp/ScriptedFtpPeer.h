@@ -44,6 +44,8 @@ class ScriptedFtpPeer {
   // Opens a data listener on 127.0.0.1 and returns its port.
   int openData();
   void acceptData();
+  // Closes the data listener: a connect to its port is refused from then on.
+  void closeDataListener();
   // A passive transfer's start: PASV answered with a new data listener, then
   // `command` expected, then the data connection accepted.
   void passiveTransfer(const std::string& command) {
