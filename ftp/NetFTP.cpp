@@ -59,12 +59,21 @@ void TNetFTP::startControlTls() {
   }
 }
 
-void TNetFTP::startDataTls(TNetTCPConnection& channel, bool commandAnswered) {
+void TNetFTP::startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary) {
+  // A server may answer the transfer's command before it takes up the
+  // handshake, or instead of it: a refusal ends the transfer at once, and
+  // an acceptance is not read a second time.
+  const auto readAnswer = [this, preliminary] {
+    if (InputSize() == 0 && !Endpoint.WaitReadable(0)) return;
+    readPreliminaryReply(*preliminary);
+    FPreliminaryRead = true;
+  };
   try {
-    channel.StartTls(Host, Tls.get());
+    if (preliminary) channel.StartTls(Host, Tls.get(), readAnswer);
+    else channel.StartTls(Host, Tls.get());
   } catch (const ENetTlsError& error) {
     if (error.Reason() == TNetTlsFailure::Failed) {
-      if (!commandAnswered) raiseRefusalOfCommand();
+      if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
       throw;
     }
     // A data connection whose certificate is refused may be a forger's: the
@@ -75,10 +84,10 @@ void TNetFTP::startDataTls(TNetTCPConnection& channel, bool commandAnswered) {
     }
     throw;
   } catch (const ENetSocketError&) {
-    if (!commandAnswered) raiseRefusalOfCommand();
+    if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
     throw;
   } catch (const ENetConnClosedGracefully&) {
-    if (!commandAnswered) raiseRefusalOfCommand();
+    if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
     throw;
   }
 }
@@ -323,8 +332,9 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
     // Before any byte of the file: the data connection is trusted first.
-    if (Tls) startDataTls(channel, preliminary == nullptr);
-    if (preliminary) readPreliminaryReply(*preliminary);
+    FPreliminaryRead = false;
+    if (Tls) startDataTls(channel, preliminary);
+    if (preliminary && !FPreliminaryRead) readPreliminaryReply(*preliminary);
     FUnderWay = true;
     if (direction == Direction::receive) {
       channel.ReceiveStream(stream, -1, true);

@@ -200,11 +200,11 @@ class TNetFTP : public TNetTCPClient {
   // "AUTH TLS", the handshake, "PBSZ 0" and "PROT P".
   void startControlTls();
   // The handshake of a data connection, in the control connection's session.
-  // When it fails for another reason than the certificate and the server's
-  // answer to the transfer's command is still to be read (commandAnswered
-  // false), a refusal there is raised instead (raiseRefusalOfCommand): a
-  // server that refuses a transfer drops the data connection it had accepted.
-  void startDataTls(TNetTCPConnection& channel, bool commandAnswered);
+  // preliminary: the codes that accept the transfer's command when its
+  // answer is still to be read; a refusal that comes during the handshake,
+  // or after it failed for another reason than the certificate, is raised
+  // (a server that refuses a transfer drops or ignores the data connection).
+  void startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary);
   static bool isStrayReply(int code);
   void markTransfer(bool running);
   friend struct TransferScope;
@@ -220,6 +220,7 @@ class TNetFTP : public TNetTCPClient {
   bool FCommandSent = false;
   bool FCommandRefused = false;
   bool FUnderWay = false;  // the server accepted the transfer's command
+  bool FPreliminaryRead = false;  // the answer to it was read during the data handshake
   // The control connection may hold late replies of a failed transfer.
   bool FStrayReplies = false;
 

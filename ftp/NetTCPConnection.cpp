@@ -2,6 +2,7 @@
 #include "ftp/NetTCPConnection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,8 @@ constexpr int64_t kMaxCallBytes = 1 << 30;
 // a few TLS records each, so that memory stays small and the calls few.
 constexpr int64_t kTlsSendBytes = 32 * 1024;
 constexpr size_t kTlsReceiveBytes = 64 * 1024;
+// The slices of a handshake's wait whose caller looks elsewhere in between (ms).
+constexpr int kHandshakeWaitSlice = 50;
 
 }  // namespace
 
@@ -122,18 +125,26 @@ void TNetTCPConnection::EndTlsStream() {
   CheckBrokenOff();
   Tls->Close();
   flushTls();
-  Tls.reset();
   Endpoint.ShutSending();
+  // What the peer still sends goes through the session, which learns from
+  // it (a new session ticket is what the next data connection offers).
+  std::vector<char> ignored(16 * 1024);
+  bool timedOut = false;
   for (;;) {
-    if (!Endpoint.WaitReadable(ReadTimeout)) {
+    int64_t n;
+    try {
+      n = receiveDecrypted(ignored.data(), static_cast<int64_t>(ignored.size()), ReadTimeout, timedOut);
+    } catch (const ENetTlsError&) {
+      break;  // the data is all sent; a stream that breaks now changes nothing
+    }
+    if (timedOut) {
       CheckBrokenOff();
       RaiseTimeout();
     }
-    const int received = Endpoint.ReceiveBytes(FTlsReceived.data(), static_cast<int>(FTlsReceived.size()), 0);
-    CheckBrokenOff();
-    // An end of data or a failure: the peer is done with the connection.
-    if (received <= 0) return;
+    // An end of data, the peer's close_notify or a failure: the peer is done.
+    if (n <= 0) break;
   }
+  Tls.reset();
 }
 
 void TNetTCPConnection::sendCloseNotify() {
@@ -266,7 +277,27 @@ void TNetTCPConnection::flushTls() {
   sendRaw(bytes.data(), static_cast<int64_t>(bytes.size()), false);
 }
 
-void TNetTCPConnection::StartTls(const std::string& hostName, TNetTlsSession* resumeFrom) {
+void TNetTCPConnection::waitForHandshake(const std::function<void()>& whileWaiting) {
+  if (!whileWaiting) {
+    if (Endpoint.WaitReadable(ReadTimeout)) return;
+    CheckBrokenOff();
+    RaiseTimeout();
+  }
+  // In slices, so that the caller can look elsewhere in between; the whole
+  // wait is still bounded by ReadTimeout.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (Endpoint.WaitReadable(kHandshakeWaitSlice)) return;
+    CheckBrokenOff();
+    whileWaiting();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (ReadTimeout != kWaitForever && waited >= ReadTimeout) RaiseTimeout();
+  }
+}
+
+void TNetTCPConnection::StartTls(const std::string& hostName, TNetTlsSession* resumeFrom,
+                                 const std::function<void()>& whileWaiting) {
   CheckBrokenOff();
   CheckClosed(true, true);
   // Bytes that came before the handshake were not protected; taken as the
@@ -291,10 +322,7 @@ void TNetTCPConnection::StartTls(const std::string& hostName, TNetTlsSession* re
     const std::string bytes = session->TakeOutgoing();
     sendRaw(bytes.data(), static_cast<int64_t>(bytes.size()), false);
     if (done) break;
-    if (!Endpoint.WaitReadable(ReadTimeout)) {
-      CheckBrokenOff();
-      RaiseTimeout();
-    }
+    waitForHandshake(whileWaiting);
     const int received = Endpoint.ReceiveBytes(FTlsReceived.data(), static_cast<int>(FTlsReceived.size()), 0);
     CheckBrokenOff();
     if (received == 0) {

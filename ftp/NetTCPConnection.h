@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -177,8 +178,11 @@ class TNetTCPConnection : public TNetComponent {
   // ENetTlsError, also when unencrypted bytes from the peer are still
   // buffered (they would otherwise pass for protected ones), and the
   // connection's usual errors; the connection is then unencrypted still
-  // and must be closed.
-  void StartTls(const std::string& hostName, TNetTlsSession* resumeFrom = nullptr);
+  // and must be closed. With whileWaiting, each wait for the peer is cut into
+  // short slices and whileWaiting runs between them (an exception it raises
+  // ends the handshake).
+  void StartTls(const std::string& hostName, TNetTlsSession* resumeFrom = nullptr,
+                const std::function<void()>& whileWaiting = {});
   // Ends the encrypted stream so that the peer knows every byte arrived:
   // close_notify and an end of data, then whatever the peer still sends
   // (session tickets, its own close_notify) is read and dropped until it
@@ -236,6 +240,8 @@ class TNetTCPConnection : public TNetComponent {
   int64_t receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut);
   // Sends what the TLS session has queued.
   void flushTls();
+  // Waits until handshake bytes can be read (see StartTls).
+  void waitForHandshake(const std::function<void()>& whileWaiting);
   // Ends the TLS stream with close_notify (which marks a complete end of
   // data) and leaves the connection without its session; failures are
   // passed over.

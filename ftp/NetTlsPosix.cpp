@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "ftp/NetException.h"
 #include "ftp/NetStack.h"
@@ -37,6 +38,27 @@ ENetTlsError certificateError(long result, const std::string& hostName) {
   }
 }
 
+// The newest session the server handed out on any connection of one client:
+// the one a new data connection offers to resume. A server may take each
+// TLS 1.3 ticket once only, and hands out new ones on every connection.
+struct LatestSession {
+  ~LatestSession() { SSL_SESSION_free(session); }
+  void Replace(SSL_SESSION* newer) {
+    SSL_SESSION_free(session);
+    session = newer;
+  }
+  SSL_SESSION* session = nullptr;
+};
+
+// OpenSSL's notice of a new session on a connection of the context: kept
+// as the newest (1: this side now owns it).
+int keepNewSession(SSL* ssl, SSL_SESSION* session) {
+  auto* latest = static_cast<LatestSession*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  if (!latest) return 0;
+  latest->Replace(session);
+  return 1;
+}
+
 class OpenSslSession : public TNetTlsSession {
  public:
   explicit OpenSslSession(const std::string& hostName) : FHostName(hostName) {}
@@ -47,8 +69,11 @@ class OpenSslSession : public TNetTlsSession {
     if (resumeFrom) {
       FContext = resumeFrom->FContext;
       SSL_CTX_up_ref(FContext);
+      FLatest = resumeFrom->FLatest;
     } else {
       FContext = newContext();
+      FLatest = std::make_shared<LatestSession>();
+      SSL_CTX_set_app_data(FContext, FLatest.get());
     }
     FSsl = SSL_new(FContext);
     if (!FSsl) fail("Cannot start a TLS session");
@@ -67,16 +92,16 @@ class OpenSslSession : public TNetTlsSession {
     if (resumeFrom) {
       // FTP servers commonly accept a data connection only in the control
       // connection's session, as proof that both come from the same client.
-      SSL_SESSION* session = SSL_get1_session(resumeFrom->FSsl);
-      if (session) {
-        SSL_set_session(FSsl, session);
-        SSL_SESSION_free(session);
-      }
+      SSL_SESSION* session = FLatest->session ? FLatest->session : SSL_get0_session(resumeFrom->FSsl);
+      if (session) SSL_set_session(FSsl, session);
     }
   }
 
   ~OpenSslSession() override {
     SSL_free(FSsl);  // frees both buffers too
+    // The context's notice reaches the newest session only while a session
+    // that shares it lives.
+    if (FContext && FLatest.use_count() == 1) SSL_CTX_set_app_data(FContext, nullptr);
     SSL_CTX_free(FContext);
   }
 
@@ -150,6 +175,7 @@ class OpenSslSession : public TNetTlsSession {
     SSL_CTX_set_default_verify_paths(context);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(context, keepNewSession);
     return context;
   }
 
@@ -165,6 +191,7 @@ class OpenSslSession : public TNetTlsSession {
   }
 
   std::string FHostName;
+  std::shared_ptr<LatestSession> FLatest;
   SSL_CTX* FContext = nullptr;
   SSL* FSsl = nullptr;
   BIO* FIncoming = nullptr;
