@@ -1,10 +1,10 @@
 // The FTP client with TLS required. Against a real server with TLS
-// (tests/support/ftps-server) whose certificates come from an authority that
-// this test makes and that only this test trusts (SSL_CERT_FILE): round trips
-// in both modes, and every certificate that must be refused refused before
-// the client sends anything but "AUTH TLS". Against scripted peers: what a
-// real server will not do on request (no TLS at all, unprotected bytes
-// after its consent).
+// (tests/support/ftps-server) whose certificates come from an authority made
+// for the test and trusted by it alone (see TestAuthority): round trips in
+// both modes, and every certificate that must be refused refused before the
+// client sends anything but "AUTH TLS". Against scripted peers: what a real
+// server will not do on request (no TLS at all, unprotected bytes after its
+// consent). The same tests run under Wine, through the system's TLS there.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
