@@ -298,6 +298,17 @@ class SchannelSession : public TNetTlsSession {
     if (!FLibrary.getChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainParameters, 0, nullptr,
                            &chain))
       throw ENetTlsError(TNetTlsFailure::Untrusted, "The server's certificate is not trusted.");
+    // The chain's own status first: not every system's policy call refuses
+    // a chain that ends short of any authority in the store.
+    const DWORD problems = chain->TrustStatus.dwErrorStatus &
+                           ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+    if (problems != CERT_TRUST_NO_ERROR) {
+      FLibrary.freeChain(chain);
+      if (problems == (problems & (CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_CTL_IS_NOT_TIME_VALID)))
+        throw ENetTlsError(TNetTlsFailure::Expired, "The server's certificate is not valid now.");
+      throw ENetTlsError(TNetTlsFailure::Untrusted,
+                         "The server's certificate is not trusted (" + statusText(static_cast<LONG>(problems)) + ").");
+    }
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
