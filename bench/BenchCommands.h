@@ -8,7 +8,7 @@
 
 using BenchArgs = std::vector<std::string>;
 
-int benchFtpGet(const BenchArgs& args);  // HOST PORT USER PASSWORD REMOTE LOCAL
-int benchFtpPut(const BenchArgs& args);  // HOST PORT USER PASSWORD LOCAL REMOTE
+int benchFtpGet(const BenchArgs& args);  // [--tls] HOST PORT USER PASSWORD REMOTE LOCAL
+int benchFtpPut(const BenchArgs& args);  // [--tls] HOST PORT USER PASSWORD LOCAL REMOTE
 int benchBackup(const BenchArgs& args);  // SERVER DATABASE-PATH BACKUP-FILE
 int benchZip(const BenchArgs& args);     // ARCHIVE BASE-DIR MASK

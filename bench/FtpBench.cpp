@@ -1,5 +1,6 @@
 // ftp-get and ftp-put: one passive, binary transfer through the FTP client, as
-// the program makes them (login, type I, retr / STOR, no closing command).
+// the program makes them (login, type I, retr / STOR, no closing command);
+// with --tls, on encrypted control and data connections.
 // Exit status 0 only when the server confirmed the transfer.
 #include <cstdio>
 #include <exception>
@@ -14,7 +15,9 @@ namespace {
 
 enum class Transfer { get, put };
 
-int run(Transfer transfer, const BenchArgs& args) {
+int run(Transfer transfer, const BenchArgs& allArgs) {
+  const bool tls = allArgs.size() > 6 && allArgs[0] == "--tls";
+  const BenchArgs args(allArgs.begin() + (tls ? 1 : 0), allArgs.end());
   const std::string& host = args[0];
   const std::string& user = args[2];
   const std::string& password = args[3];
@@ -30,6 +33,7 @@ int run(Transfer transfer, const BenchArgs& args) {
     ftp.User = user;
     ftp.Password = password;
     ftp.Passive = true;
+    ftp.UseTls = tls;
     ftp.OpenSession();
     ftp.TransferType(ftBinary);
     if (transfer == Transfer::get) ftp.DownloadFile(args[4], args[5], true);

@@ -11,13 +11,14 @@ struct Command {
   const char* usage;
   int (*run)(const BenchArgs&);
   size_t argumentCount;
+  const char* option;  // an optional leading flag, or nullptr
 };
 
 const Command kCommands[] = {
-    {"ftp-get", "HOST PORT USER PASSWORD REMOTE LOCAL", benchFtpGet, 6},
-    {"ftp-put", "HOST PORT USER PASSWORD LOCAL REMOTE", benchFtpPut, 6},
-    {"backup", "SERVER DATABASE-PATH BACKUP-FILE", benchBackup, 3},
-    {"zip", "ARCHIVE BASE-DIR MASK", benchZip, 3},
+    {"ftp-get", "[--tls] HOST PORT USER PASSWORD REMOTE LOCAL", benchFtpGet, 6, "--tls"},
+    {"ftp-put", "[--tls] HOST PORT USER PASSWORD LOCAL REMOTE", benchFtpPut, 6, "--tls"},
+    {"backup", "SERVER DATABASE-PATH BACKUP-FILE", benchBackup, 3, nullptr},
+    {"zip", "ARCHIVE BASE-DIR MASK", benchZip, 3, nullptr},
 };
 
 int usage() {
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     BenchArgs args(argv + 2, argv + argc);
-    if (args.size() != c.argumentCount) return usage();
+    const bool withOption = c.option && !args.empty() && args[0] == c.option;
+    if (args.size() != c.argumentCount + (withOption ? 1 : 0)) return usage();
     return c.run(args);
   }
   return usage();

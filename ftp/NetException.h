@@ -139,3 +139,24 @@ class ENetFTPFileAlreadyExists : public ENetException {
  public:
   ENetFTPFileAlreadyExists() : ENetException("Destination file already exists.") {}
 };
+
+// Why a connection that must be encrypted could not be.
+enum class TNetTlsFailure {
+  NotOffered,     // the server does not offer TLS (it refused "AUTH TLS")
+  Untrusted,      // the certificate does not lead to an authority of the trust store
+  Expired,        // the certificate (or one above it) is expired or not yet valid
+  WrongHost,      // the certificate is not made out to the host connected to
+  Unavailable,    // the system's TLS library could not be loaded
+  Failed,         // any other failure of the TLS handshake or of the encrypted stream
+};
+
+// A TLS failure. Reason() says which; the message is a fixed English text
+// with the detail the TLS library gave.
+class ENetTlsError : public ENetException {
+ public:
+  ENetTlsError(TNetTlsFailure reason, std::string message) : ENetException(std::move(message)), FReason(reason) {}
+  TNetTlsFailure Reason() const noexcept { return FReason; }
+
+ private:
+  TNetTlsFailure FReason;
+};

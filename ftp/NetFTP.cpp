@@ -30,6 +30,7 @@ void TNetFTP::OpenSession(bool login) {
   try {
     OpenConnection();
     ReadReply({220});
+    if (UseTls) startControlTls();
     if (login) {
       if (SendCommand("user " + User, {230, 331}) == 331) SendCommand("pass " + Password, 230);
       SendTransferType();
@@ -38,6 +39,55 @@ void TNetFTP::OpenSession(bool login) {
     }
   } catch (...) {
     HangUp();
+    throw;
+  }
+}
+
+void TNetFTP::startControlTls() {
+  try {
+    SendCommand("AUTH TLS", 234);
+  } catch (const ENetProtocolReplyError& refusal) {
+    throw ENetTlsError(TNetTlsFailure::NotOffered, std::string("The server does not offer TLS (") + refusal.what() + ").");
+  }
+  StartTls(Host);
+  SendCommand("PBSZ 0", 200);
+  try {
+    SendCommand("PROT P", 200);
+  } catch (const ENetProtocolReplyError& refusal) {
+    throw ENetTlsError(TNetTlsFailure::NotOffered,
+                       std::string("The server does not protect data connections (") + refusal.what() + ").");
+  }
+}
+
+void TNetFTP::startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary) {
+  // A server may answer the transfer's command before it takes up the
+  // handshake, or instead of it: a refusal ends the transfer at once, and
+  // an acceptance is not read a second time.
+  const auto readAnswer = [this, preliminary] {
+    if (InputSize() == 0 && !Endpoint.WaitReadable(0)) return;
+    readPreliminaryReply(*preliminary);
+    FPreliminaryRead = true;
+  };
+  try {
+    if (preliminary) channel.StartTls(Host, Tls.get(), readAnswer);
+    else channel.StartTls(Host, Tls.get());
+  } catch (const ENetTlsError& error) {
+    if (error.Reason() == TNetTlsFailure::Failed) {
+      if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
+      throw;
+    }
+    // A data connection whose certificate is refused may be a forger's: the
+    // session ends, so that no command of this one goes out after it.
+    try {
+      HangUp();
+    } catch (...) {
+    }
+    throw;
+  } catch (const ENetSocketError&) {
+    if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
+    throw;
+  } catch (const ENetConnClosedGracefully&) {
+    if (preliminary && !FPreliminaryRead) raiseRefusalOfCommand();
     throw;
   }
 }
@@ -282,7 +332,10 @@ void TNetFTP::transferActive(Direction direction, const std::string& commandLine
 void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStream& stream,
                        const std::vector<int>* preliminary, bool fromStart) {
   try {
-    if (preliminary) readPreliminaryReply(*preliminary);
+    // Before any byte of the file: the data connection is trusted first.
+    FPreliminaryRead = false;
+    if (Tls) startDataTls(channel, preliminary);
+    if (preliminary && !FPreliminaryRead) readPreliminaryReply(*preliminary);
     FUnderWay = true;
     if (direction == Direction::receive) {
       channel.ReceiveStream(stream, -1, true);
@@ -294,6 +347,8 @@ void TNetFTP::moveData(TNetTCPConnection& channel, Direction direction, TNetStre
         // elsewhere); the closing reply tells how the server took it.
         if (error.SocketCode() != kErrorNotSocket) throw;
       }
+      // An encrypted upload ends its stream in order before the close.
+      channel.EndTlsStream();
     }
   } catch (...) {
     // In stream mode an orderly close means "end of file": a transfer that

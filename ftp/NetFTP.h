@@ -9,6 +9,7 @@
 //   ftp.User = "name";               // also reachable as ftp.Username
 //   ftp.Password = "secret";
 //   ftp.Passive = true;
+//   ftp.UseTls = true;               // encrypted control and data, or nothing
 //   ftp.OnWorkEnd = [](TNetComponent* sender, TWorkMode mode) { ... };
 //   ftp.OpenSession();                       // user, pass, type I, syst
 //   if (!ftp.Connected()) ...                // same as IsConnected()
@@ -42,6 +43,16 @@
 // handler of OnWorkEnd may HangUp this client: the transfer then still reads
 // the closing reply when it already arrived, and raises
 // ENetConnClosedGracefully otherwise.
+//
+// Encryption: with UseTls, OpenSession asks for TLS ("AUTH TLS", RFC 4217)
+// right after the greeting, checks the server's certificate against the
+// trust store and against Host (NetTls.h), and has data connections protected
+// too ("PBSZ 0", "PROT P"); each data connection is a TLS client connection
+// that resumes the control connection's session. Nothing else is sent before
+// that succeeded: a server without TLS, a certificate refused on the control
+// or a data connection, or a refused "PROT P" raises ENetTlsError (Reason()
+// says which) and closes the session, so neither the name nor the password
+// nor a file's bytes ever go out unprotected.
 //
 // Threading: a client is used by one thread at a time; its events run on that
 // thread. Several clients may work on different threads at once. BreakOff
@@ -77,6 +88,7 @@ class TNetFTP : public TNetTCPClient {
   std::string User;             // the login name
   std::string& Username = User;  // the same field under another name
   bool Passive = false;         // true: the client opens data connections (PASV)
+  bool UseTls = false;          // true: TLS on the control and data connections, or no session
   std::string Password;
   std::string SystemDescription;  // the text after the code of the "syst" reply, or "Unknown"
   // The file layer of DownloadFile and UploadFile; tests put a wrapper in front.
@@ -186,6 +198,14 @@ class TNetFTP : public TNetTCPClient {
   // After a transfer that did not finish: "ABOR" and its answers, bounded by
   // kAbortReplyBound; a control connection that does not answer is closed.
   void abortOnControl();
+  // "AUTH TLS", the handshake, "PBSZ 0" and "PROT P".
+  void startControlTls();
+  // The handshake of a data connection, in the control connection's session.
+  // preliminary: the codes that accept the transfer's command when its
+  // answer is still to be read; a refusal that comes during the handshake,
+  // or after it failed for another reason than the certificate, is raised
+  // (a server that refuses a transfer drops or ignores the data connection).
+  void startDataTls(TNetTCPConnection& channel, const std::vector<int>* preliminary);
   static bool isStrayReply(int code);
   void markTransfer(bool running);
   friend struct TransferScope;
@@ -201,6 +221,7 @@ class TNetFTP : public TNetTCPClient {
   bool FCommandSent = false;
   bool FCommandRefused = false;
   bool FUnderWay = false;  // the server accepted the transfer's command
+  bool FPreliminaryRead = false;  // the answer to it was read during the data handshake
   // The control connection may hold late replies of a failed transfer.
   bool FStrayReplies = false;
 

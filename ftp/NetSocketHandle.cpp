@@ -47,6 +47,11 @@ void TNetSocketHandle::ShutSocket(bool clearLocal) {
   ClearAddresses(clearLocal);
 }
 
+void TNetSocketHandle::ShutSending() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (IsOpen) stack().SockShutdown(SocketId, 1);
+}
+
 void TNetSocketHandle::ResetSocket(bool clearLocal) {
   if (!IsOpen) return;
   {

@@ -37,6 +37,9 @@ class TNetSocketHandle {
   // (results not looked at) and clears the addresses.
   virtual void ShutSocket(bool clearLocal);
   void ClearAddresses(bool clearLocal);
+  // Shuts sending down (the peer reads an end of data) and keeps the socket
+  // open for reading. Nothing when not open.
+  void ShutSending();
   // Binds to IP:Port. Raises ENetCouldNotBindSocket when the address is in
   // use, ENetSocketError for other failures.
   void BindLocal();

@@ -2,6 +2,7 @@
 #include "ftp/NetTCPConnection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,12 @@ TNetStack& stack() { return *SharedStack(); }
 
 // One send or receive call moves at most this many bytes.
 constexpr int64_t kMaxCallBytes = 1 << 30;
+// Plain bytes encrypted at a time, and encrypted bytes taken in at a time:
+// a few TLS records each, so that memory stays small and the calls few.
+constexpr int64_t kTlsSendBytes = 32 * 1024;
+constexpr size_t kTlsReceiveBytes = 64 * 1024;
+// The slices of a handshake's wait whose caller looks elsewhere in between (ms).
+constexpr int kHandshakeWaitSlice = 50;
 
 }  // namespace
 
@@ -62,6 +69,7 @@ void TNetTCPConnection::FireDisconnected() {
 }
 
 void TNetTCPConnection::ClearSession() {
+  Tls.reset();
   Endpoint.ClearAddresses(true);
   InputBuffer.Clear();
   PeerClosed = false;
@@ -102,6 +110,7 @@ void TNetTCPConnection::ResetConnection() { closeEndpoint(true); }
 void TNetTCPConnection::closeEndpoint(bool reset) {
   if (Endpoint.IsOpen) {
     ReportStatus(stDisconnecting, Endpoint.RemoteIP);
+    if (!reset && Tls) sendCloseNotify();
     if (reset) Endpoint.ResetSocket(true);
     else Endpoint.ShutSocket(true);
     PeerClosed = true;
@@ -109,6 +118,50 @@ void TNetTCPConnection::closeEndpoint(bool reset) {
     FireDisconnected();
   }
   if (FInterceptEnabled && Intercept) Intercept->Disconnect();
+}
+
+void TNetTCPConnection::EndTlsStream() {
+  if (!Tls || !Endpoint.IsOpen) return;
+  CheckBrokenOff();
+  Tls->Close();
+  flushTls();
+  Endpoint.ShutSending();
+  // What the peer still sends goes through the session, which learns from
+  // it (a new session ticket is what the next data connection offers).
+  std::vector<char> ignored(16 * 1024);
+  bool timedOut = false;
+  for (;;) {
+    int64_t n;
+    try {
+      n = receiveDecrypted(ignored.data(), static_cast<int64_t>(ignored.size()), ReadTimeout, timedOut);
+    } catch (const ENetTlsError&) {
+      break;  // the data is all sent; a stream that breaks now changes nothing
+    }
+    if (timedOut) {
+      CheckBrokenOff();
+      RaiseTimeout();
+    }
+    // An end of data, the peer's close_notify or a failure: the peer is done.
+    if (n <= 0) break;
+  }
+  Tls.reset();
+}
+
+void TNetTCPConnection::sendCloseNotify() {
+  // Taken out first: a failure while sending must not close through here again.
+  const std::unique_ptr<TNetTlsSession> session = std::move(Tls);
+  try {
+    session->Close();
+    const std::string bytes = session->TakeOutgoing();
+    for (size_t position = 0; position < bytes.size();) {
+      if (!Endpoint.WaitWritable(ReadTimeout)) return;
+      const int n = Endpoint.SendBytes(bytes.data() + position, static_cast<int>(bytes.size() - position), kSendNoWait);
+      if (n <= 0 && stack().LastErrorCode() != kErrorWouldBlock) return;
+      if (n > 0) position += static_cast<size_t>(n);
+    }
+  } catch (...) {
+    // The close goes on without the notice: the peer then sees a plain end.
+  }
 }
 
 std::string TNetTCPConnection::TakeFromInput(int64_t count) {
@@ -165,12 +218,22 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
     targetSize = ReceiveChunk.Size();
   }
   const bool bounded = timeout == kWaitForever && ReadTimeout != kWaitForever;
-  if (!Endpoint.WaitReadable(bounded ? ReadTimeout : timeout)) {
+  const int wait = bounded ? ReadTimeout : timeout;
+  const int size = static_cast<int>(std::min(targetSize, kMaxCallBytes));
+  int64_t n = 0;
+  bool timedOut = false;
+  if (Tls) {
+    n = receiveDecrypted(target, size, wait, timedOut);
+  } else if (!Endpoint.WaitReadable(wait)) {
+    timedOut = true;
+  } else {
+    n = Endpoint.ReceiveBytes(target, size, 0);
+  }
+  if (timedOut) {
     CheckBrokenOff();
     if (bounded) RaiseTimeout();
     return 0;
   }
-  int64_t n = Endpoint.ReceiveBytes(target, static_cast<int>(std::min(targetSize, kMaxCallBytes)), 0);
   // A receive that BreakOff cut short looks like the peer closing.
   CheckBrokenOff();
   PeerClosed = n == 0;
@@ -188,6 +251,88 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   if (FInterceptEnabled && Intercept && n > 0) Intercept->Receive(target, n);
   CheckClosed(raise, false);
   return n;
+}
+
+int64_t TNetTCPConnection::receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut) {
+  for (;;) {
+    const int64_t n = Tls->Read(target, size);
+    // Reading may have queued an answer of the session's own (a key update).
+    flushTls();
+    if (n > 0) return n;
+    // The peer's close_notify ends the stream as an orderly close would.
+    if (n < 0) return 0;
+    if (!Endpoint.WaitReadable(wait)) {
+      timedOut = true;
+      return 0;
+    }
+    const int received = Endpoint.ReceiveBytes(FTlsReceived.data(), static_cast<int>(FTlsReceived.size()), 0);
+    CheckBrokenOff();
+    if (received <= 0) return received;
+    Tls->Feed(FTlsReceived.data(), received);
+  }
+}
+
+void TNetTCPConnection::flushTls() {
+  const std::string bytes = Tls->TakeOutgoing();
+  sendRaw(bytes.data(), static_cast<int64_t>(bytes.size()), false);
+}
+
+void TNetTCPConnection::waitForHandshake(const std::function<void()>& whileWaiting) {
+  if (!whileWaiting) {
+    if (Endpoint.WaitReadable(ReadTimeout)) return;
+    CheckBrokenOff();
+    RaiseTimeout();
+  }
+  // In slices, so that the caller can look elsewhere in between; the whole
+  // wait is still bounded by ReadTimeout.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (Endpoint.WaitReadable(kHandshakeWaitSlice)) return;
+    CheckBrokenOff();
+    whileWaiting();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (ReadTimeout != kWaitForever && waited >= ReadTimeout) RaiseTimeout();
+  }
+}
+
+void TNetTCPConnection::StartTls(const std::string& hostName, TNetTlsSession* resumeFrom,
+                                 const std::function<void()>& whileWaiting) {
+  CheckBrokenOff();
+  CheckClosed(true, true);
+  // Bytes that came before the handshake were not protected; taken as the
+  // first of the encrypted stream, they would let a forger speak for the server.
+  if (InputSize() > 0)
+    throw ENetTlsError(TNetTlsFailure::Failed, "The server sent unencrypted data where encryption begins.");
+  std::unique_ptr<TNetTlsSession> session = TNetTlsSession::NewClient(hostName, resumeFrom);
+  FTlsReceived.resize(kTlsReceiveBytes);
+  for (;;) {
+    bool done;
+    try {
+      done = session->Handshake();
+    } catch (const ENetTlsError&) {
+      // The alert that tells the peer why, when it can still be sent.
+      const std::string alert = session->TakeOutgoing();
+      try {
+        sendRaw(alert.data(), static_cast<int64_t>(alert.size()), false);
+      } catch (...) {
+      }
+      throw;
+    }
+    const std::string bytes = session->TakeOutgoing();
+    sendRaw(bytes.data(), static_cast<int64_t>(bytes.size()), false);
+    if (done) break;
+    waitForHandshake(whileWaiting);
+    const int received = Endpoint.ReceiveBytes(FTlsReceived.data(), static_cast<int>(FTlsReceived.size()), 0);
+    CheckBrokenOff();
+    if (received == 0) {
+      DropConnection();
+      throw ENetTlsError(TNetTlsFailure::Failed, "The server closed the connection during the TLS handshake.");
+    }
+    if (received < 0) stack().RaiseFailure(stack().LastErrorCode());
+    session->Feed(FTlsReceived.data(), received);
+  }
+  Tls = std::move(session);
 }
 
 std::string TNetTCPConnection::ReceiveLine(const std::string& terminator, int timeout) {
@@ -346,8 +491,22 @@ void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
   CheckClosed(true, true);
   const char* data = static_cast<const char*>(bytes);
   if (FInterceptEnabled && Intercept) Intercept->Send(data, count);
+  if (!Tls) {
+    sendRaw(data, count, true);
+    return;
+  }
+  for (int64_t position = 0; position < count;) {
+    const int64_t n = std::min(count - position, kTlsSendBytes);
+    Tls->Write(data + position, n);
+    flushTls();
+    AddWork(wkSend, n);
+    position += n;
+  }
+}
+
+void TNetTCPConnection::sendRaw(const char* data, int64_t count, bool countWork) {
   int64_t position = 0;
-  do {
+  while (position < count) {
     // The wait is what bounds a send: the send itself takes what fits.
     if (!Endpoint.WaitWritable(ReadTimeout)) {
       CheckBrokenOff();
@@ -364,9 +523,9 @@ void TNetTCPConnection::SendBuffer(const void* bytes, int64_t count, bool) {
     }
     PeerClosed = n == 0;
     CheckClosed(true, false);
-    AddWork(wkSend, n);
+    if (countWork) AddWork(wkSend, n);
     position += n;
-  } while (position < count);
+  }
 }
 
 void TNetTCPConnection::SendInteger(int32_t value, bool networkOrder) {

@@ -18,7 +18,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "ftp/NetGlobal.h"
 #include "ftp/NetReply.h"
 #include "ftp/NetSocketHandle.h"
+#include "ftp/NetTls.h"
 #include "platform/Exceptions.h"
 
 // A growable block of bytes with a size, consumed from the front.
@@ -83,6 +86,9 @@ class TNetTCPConnection : public TNetComponent {
   // (kWaitForever: without limit). An FTP transfer hands it on to its data
   // connection.
   int ReadTimeout = kDefaultReadTimeout;
+  // The connection's TLS session once StartTls succeeded: from then on every
+  // byte sent or received goes through it. A new connection starts without.
+  std::unique_ptr<TNetTlsSession> Tls;
 
   // The chunk size of every receive (default 32768).
   int RecvBufferSize() const { return static_cast<int>(ReceiveChunk.Size()); }
@@ -166,6 +172,24 @@ class TNetTCPConnection : public TNetComponent {
   // SendBufferSize, optionally after a 4-byte length in network order. One work
   // span (wkSend) covers it. Raises ENetNoDataToRead when the stream ends early.
   virtual void SendStream(TNetStream& stream, bool fromStart = true, bool withLength = false);
+  // Encrypts the open connection as a TLS client (NetTls.h), checking the
+  // peer's certificate against hostName; with resumeFrom, offers to resume
+  // that session. Each wait for the peer is bounded by ReadTimeout. Raises
+  // ENetTlsError, also when unencrypted bytes from the peer are still
+  // buffered (they would otherwise pass for protected ones), and the
+  // connection's usual errors; the connection is then unencrypted still
+  // and must be closed. With whileWaiting, each wait for the peer is cut into
+  // short slices and whileWaiting runs between them (an exception it raises
+  // ends the handshake).
+  void StartTls(const std::string& hostName, TNetTlsSession* resumeFrom = nullptr,
+                const std::function<void()>& whileWaiting = {});
+  // Ends the encrypted stream so that the peer knows every byte arrived:
+  // close_notify and an end of data, then whatever the peer still sends
+  // (session tickets, its own close_notify) is read and dropped until it
+  // closes, so that closing this side never resets a connection whose data
+  // the peer has not read yet. Each wait is bounded by ReadTimeout
+  // (ENetReadTimeout). Nothing without TLS; HangUp follows.
+  void EndTlsStream();
   // Sends a local file; returns its size. Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
@@ -207,7 +231,23 @@ class TNetTCPConnection : public TNetComponent {
  private:
   // DropConnection (an end of data) or ResetConnection (a reset).
   void closeEndpoint(bool reset);
+  // Sends bytes as they stand (ciphertext once TLS runs); with countWork
+  // they count as sent work.
+  void sendRaw(const char* data, int64_t count, bool countWork);
+  // One receive through the TLS session: decrypted bytes; 0 when the peer
+  // closed the connection or ended the stream, or when nothing came within
+  // wait ms (timedOut set); or the platform's failure result (-1).
+  int64_t receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut);
+  // Sends what the TLS session has queued.
+  void flushTls();
+  // Waits until handshake bytes can be read (see StartTls).
+  void waitForHandshake(const std::function<void()>& whileWaiting);
+  // Ends the TLS stream with close_notify (which marks a complete end of
+  // data) and leaves the connection without its session; failures are
+  // passed over.
+  void sendCloseNotify();
 
   bool FInterceptEnabled = false;
   std::atomic<bool> FBrokenOff{false};
+  std::vector<char> FTlsReceived;  // encrypted bytes of one receive
 };
