@@ -19,6 +19,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
@@ -35,6 +36,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   // holds the program from before the day's first upgrade: the way back.
   w.btUppgradera->setEnabled(true);
   Click(w.btUppgradera);
+  finish(w);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
@@ -63,6 +65,7 @@ TEST_P(EarlierDatedCopyTest, IsNeverReplaced) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_EQ(readFile(workDir / datedCopy()), earlier);
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
@@ -88,6 +91,7 @@ TEST_F(UpgradeTest, AFullDiskDuringTheDatedCopyLeavesNoCopyAndStopsTheUpgrade) {
   w.SetFileSystem(&files);
 
   Click(w.btUppgradera);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -123,6 +127,7 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   TfmUppgradering& w = openFor(server, true);
 
   Click(w.btUppgradera);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -169,6 +174,7 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
   for (int click = 0; click < 2; ++click) {
     SCOPED_TRACE(click);
     Click(w.btUppgradera);
+    finish(w);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
     EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "#!/bin/sh\necho old > started-by-old\n");
     EXPECT_EQ(readFile(workDir / datedCopy()), readFile(workDir / "Orvella2.exe"));
@@ -222,6 +228,7 @@ TEST_F(UpgradeTest, ADownloadOfAnotherSizeThanAnnouncedIsRefused) {
   w.cbStarta->setChecked(true);
 
   Click(w.btUppgradera);
+  finish(w);
   peer.finish();
 
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
@@ -238,10 +245,12 @@ TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
   Click(w.btUppgradera);
+  finish(w);
   ASSERT_EQ(w.edProgramText->text(), kFailed);
 
   writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
   Click(w.btUppgradera);
+  finish(w);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kDone);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), windowsProgram("MZ new\n"));
@@ -257,6 +266,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Title, kApplicationTitle);
@@ -271,6 +281,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
     boxes.clear();
     w.edServerFTP->setText(field);
     Click(w.btUppgradera);
+    finish(w);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
     EXPECT_NE(boxes[0].Text.find("is not a valid"), std::string::npos) << boxes[0].Text;
@@ -289,6 +300,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   settle();
 
   Click(w.btTest);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Information);
@@ -304,6 +316,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   fs::remove(remote(server, "Orvella2.dsk"));
   boxes.clear();
   Click(w.btTest);
+  finish(w);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Information);
   EXPECT_EQ(boxes[1].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
@@ -319,6 +332,7 @@ TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusalAndTheFailure) {
   w.SetStatusLamp(kLampSuccess);
 
   Click(w.btTest);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Stop);
@@ -352,6 +366,7 @@ TEST_P(ServerDownTest, ShowsTheErrorAndThenTheFailure) {
   }
 
   Click(GetParam().test ? w.btTest : w.btUppgradera);
+  finish(w);
 
   const size_t first = GetParam().test ? 1 : 0;  // after the test's opening message
   ASSERT_EQ(boxes.size(), first + (GetParam().test ? 2 : 1));
