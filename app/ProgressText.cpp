@@ -1,5 +1,6 @@
 #include "app/ProgressText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,12 +10,12 @@ const double kMegabyte = 1000.0 * 1000.0;
 
 std::string wholeNumber(int64_t value) { return std::to_string(value); }
 
-// "cirka 4 s kvar", "cirka 3 min kvar": rounded up, so that it never says
-// less than is left.
+// "cirka 4 s kvar", "cirka 3 min kvar": rounded, and never less than a
+// second while something is left.
 std::string timeLeft(double seconds) {
-  const int64_t whole = static_cast<int64_t>(std::ceil(seconds));
+  const int64_t whole = std::max<int64_t>(1, std::llround(seconds));
   if (whole < 60) return "cirka " + wholeNumber(whole) + " s kvar";
-  return "cirka " + wholeNumber((whole + 59) / 60) + " min kvar";
+  return "cirka " + wholeNumber(std::llround(seconds / 60)) + " min kvar";
 }
 
 int64_t percentOf(int64_t part, int64_t whole) {

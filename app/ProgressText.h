@@ -27,23 +27,20 @@ std::string CompressionProgressText(const std::string& fileName, int64_t read, i
 // A number with one decimal, written with a decimal comma ("3,4").
 std::string DecimalComma(double value);
 
-// Lets through the first line and then at most one per interval; the last
-// line of a step is let through with Force.
+// Lets a line through once per interval, the first one interval after the
+// start: a step that ends sooner needs no progress line.
 class TProgressThrottle {
  public:
   using TClock = std::chrono::steady_clock;
-  explicit TProgressThrottle(std::chrono::milliseconds interval) : FInterval(interval) {}
+  explicit TProgressThrottle(std::chrono::milliseconds interval, TClock::time_point start = TClock::now())
+      : FInterval(interval), FLast(start) {}
   bool Due(TClock::time_point now) {
-    if (FFirst || now - FLast >= FInterval) {
-      FFirst = false;
-      FLast = now;
-      return true;
-    }
-    return false;
+    if (now - FLast < FInterval) return false;
+    FLast = now;
+    return true;
   }
 
  private:
   std::chrono::milliseconds FInterval;
-  TClock::time_point FLast{};
-  bool FFirst = true;
+  TClock::time_point FLast;
 };

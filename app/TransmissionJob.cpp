@@ -115,7 +115,6 @@ bool TTransmissionJob::Compress(std::stop_token stop, std::string& cause) {
     archiver.Close();
     if (holdsBackup && !stop.stop_requested()) {
       ReplaceInOneStep(partial, archive);
-      if (backupSize > 0) FObserver.Progress(CompressionProgressText(FRequest.BackupFileName, backupSize, backupSize));
       return true;
     }
     cause = stop.stop_requested() ? "broken off" : "the archive does not hold " + FRequest.BackupFileName;
@@ -160,11 +159,13 @@ void TTransmissionJob::Upload(std::stop_token stop) {
     const double seconds = std::chrono::duration<double>(TProgressThrottle::TClock::now() - began).count();
     FObserver.Progress(TransferProgressText({true, remoteName, count, size, seconds}));
   };
-  FFtp->OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) { began = TProgressThrottle::TClock::now(); };
+  FFtp->OnWorkBegin = [&](TNetComponent*, TWorkMode, int64_t) {
+    began = TProgressThrottle::TClock::now();
+    throttle = TProgressThrottle(FObserver.ProgressInterval(), began);
+  };
   FFtp->OnWork = [&](TNetComponent*, TWorkMode, int64_t count) {
     if (throttle.Due(TProgressThrottle::TClock::now())) report(count);
   };
-  FFtp->OnWorkEnd = [&](TNetComponent* sender, TWorkMode mode) { report(sender->WorkState[mode].Count); };
 
   struct THangUp {
     TNetFTP& Ftp;

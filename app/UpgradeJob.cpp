@@ -76,11 +76,13 @@ void TUpgradeJob::WatchProgress(int64_t announcedSize) {
     const double seconds = std::chrono::duration<double>(TProgressThrottle::TClock::now() - *began).count();
     FObserver.Progress(TransferProgressText({false, name, count, announcedSize, seconds}));
   };
-  FFtp->OnWorkBegin = [began](TNetComponent*, TWorkMode, int64_t) { *began = TProgressThrottle::TClock::now(); };
+  FFtp->OnWorkBegin = [began, throttle, this](TNetComponent*, TWorkMode, int64_t) {
+    *began = TProgressThrottle::TClock::now();
+    *throttle = TProgressThrottle(FObserver.ProgressInterval(), *began);
+  };
   FFtp->OnWork = [throttle, report](TNetComponent*, TWorkMode, int64_t count) {
     if (throttle->Due(TProgressThrottle::TClock::now())) report(count);
   };
-  FFtp->OnWorkEnd = [report](TNetComponent* sender, TWorkMode mode) { report(sender->WorkState[mode].Count); };
 }
 
 TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
