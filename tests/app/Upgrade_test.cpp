@@ -7,6 +7,7 @@
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/platform/FaultyFiles.h"
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -350,6 +351,68 @@ struct ServerDownCase {
   const char* name;
   bool test;  // "Testa", else "Uppgradera"
 };
+
+// A download that takes its time: the window answers meanwhile and shows
+// below the progress text how far the download has come, in Swedish with a
+// decimal comma; closing the window breaks the download off within seconds
+// and leaves the program file as it was, with no partial file beside it.
+TEST_F(UpgradeTest, ALongDownloadShowsItsProgressAndClosingBreaksItOff) {
+  std::atomic<bool> stop{false};
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    for (int i = 0; i < 20; ++i) {
+      const std::string line = p.command();
+      if (line == "<closed>") return;
+      if (line.rfind("SIZE ", 0) == 0) {
+        p.send("213 1000000\r\n");
+      } else if (line == "PASV") {
+        p.send(ScriptedFtpPeer::passiveReply(p.openData()));
+      } else if (line.rfind("retr ", 0) == 0) {
+        p.send("150 Opening BINARY mode data connection.\r\n");
+        p.acceptData();
+        // A trickle until the test has seen enough.
+        for (int chunk = 0; chunk < 1500 && !stop; ++chunk) {
+          p.sendData(std::string(4096, 'M'));
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        p.closeData();
+        p.waitForClientClose();
+        return;
+      } else {
+        p.send("200 OK\r\n");
+      }
+    }
+  });
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:" + std::to_string(peer.port()));
+  w.edSokvagFTP->setText("/foretag/kvalda");
+
+  Click(w.btUppgradera);
+  const std::string fetching = "Hämtar Orvella2.exe: ";
+  EXPECT_TRUE(waitUntil([&] { return w.edFramsteg->text().rfind(fetching, 0) == 0; })) << w.edFramsteg->text();
+  const std::string line = w.edFramsteg->text();
+  EXPECT_NE(line.find(" av 1,0 MB ("), std::string::npos) << line;
+  EXPECT_NE(line.find(" MB/s, cirka "), std::string::npos) << line;
+  EXPECT_NE(line.find(" kvar"), std::string::npos) << line;
+  w.pcUppgradering->setCurrentIndex(2);
+  settle();
+  EXPECT_EQ(w.pcUppgradering->currentIndex(), 2) << "the window answers while it downloads";
+  EXPECT_FALSE(w.btTest->isEnabled()) << "no test while the upgrade runs";
+  w.pcUppgradering->setCurrentIndex(0);
+  settle();
+  EXPECT_TRUE(w.pnProgramTabla->isVisible()) << "the running job keeps its panel";
+  EXPECT_EQ(w.edProgramText->text(), "Uppgradering - pågår under några minuter ...");
+
+  const auto took = closeWindow(window, [&] { stop = true; });
+  stop = true;
+  peer.finish();
+  // The peer's sending may fail: the client broke the data connection off.
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()})) << "no partial file left";
+}
 
 void PrintTo(const ServerDownCase& c, std::ostream* out) { *out << c.name; }
 
