@@ -403,6 +403,12 @@ TEST_F(UpgradeTest, ALongDownloadShowsItsProgressAndClosingBreaksItOff) {
   settle();
   EXPECT_TRUE(w.pnProgramTabla->isVisible()) << "the running job keeps its panel";
   EXPECT_EQ(w.edProgramText->text(), "Uppgradering - pågår under några minuter ...");
+  // The page during the transfer, as the toolkit draws it, for a person to
+  // look at (screenshots/transfer.png in the build folder).
+  settle(300);  // a fresh progress line; the Win32 controls draw when the loop runs
+  const fs::path folder = fs::path(ORV_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  EXPECT_TRUE(SavePicture(&w, (folder / "transfer.png").string()));
 
   const auto took = closeWindow(window, [&] { stop = true; });
   stop = true;
