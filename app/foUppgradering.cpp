@@ -34,16 +34,17 @@ void TfmUppgradering::StopJobs() {
 
 bool TfmUppgradering::JobRunning() const { return FUpgrade || FBackup || FTransmission; }
 
-// Uppgradera and Testa wait for an upgrade or test and for a transmission
-// (an upgrade with the auto-start box ticked closes the window, which would
-// break the upload off); the database buttons wait for both database jobs
-// and for an upgrade.
+// Uppgradera waits for an upgrade or test and for a transmission (an
+// upgrade with the auto-start box ticked closes the window, which would
+// break the upload off); Testa waits for an upgrade or test, which share
+// their files; the database buttons wait for both database jobs and for an
+// upgrade.
 void TfmUppgradering::UpdateJobButtons() {
   const bool upgrading = FUpgrade != nullptr;
   const bool transmitting = FTransmission != nullptr;
   const bool backingUp = FBackupInProgress;
   btUppgradera->setEnabled(btUppgradera->isEnabled() && !upgrading && !transmitting);
-  btTest->setEnabled(!upgrading && !transmitting);
+  btTest->setEnabled(!upgrading);
   btInternkopia->setEnabled(!upgrading && !transmitting && !backingUp);
   btExternkopia->setEnabled(!upgrading && !transmitting && !backingUp);
 }
@@ -192,7 +193,7 @@ void TfmUppgradering::btTestClick() {
 }
 
 void TfmUppgradering::StartUpgrade(bool probe) {
-  if (FUpgrade || FTransmission) return;
+  if (FUpgrade || (FTransmission && !probe)) return;
   SetScreenCursor(kHourglassCursor);
   TUpgradeRequest request;
   request.Probe = probe;
