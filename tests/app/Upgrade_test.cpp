@@ -371,7 +371,7 @@ TEST_F(UpgradeTest, ALongDownloadShowsItsProgressAndClosingBreaksItOff) {
         p.send("150 Opening BINARY mode data connection.\r\n");
         p.acceptData();
         // A trickle until the test has seen enough.
-        for (int chunk = 0; chunk < 1500 && !stop; ++chunk) {
+        for (int chunk = 0; chunk < 1500 && !stop && p.errors().empty(); ++chunk) {
           p.sendData(std::string(4096, 'M'));
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -410,11 +410,13 @@ TEST_F(UpgradeTest, ALongDownloadShowsItsProgressAndClosingBreaksItOff) {
   fs::create_directories(folder);
   EXPECT_TRUE(SavePicture(&w, (folder / "transfer.png").string()));
 
-  const auto took = closeWindow(window, [&] { stop = true; });
-  stop = true;
+  closeWindow(window, [&] { stop = true; });
+  // The peer goes on sending until the client's end of the data connection
+  // is gone: closing broke the download off.
   peer.finish();
-  // The peer's sending may fail: the client broke the data connection off.
-  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_FALSE(stop) << "closing waited for the download";
+  EXPECT_NE(std::find(peer.errors().begin(), peer.errors().end(), "data send failed"), peer.errors().end())
+      << testing::PrintToString(peer.errors());
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()})) << "no partial file left";
