@@ -31,6 +31,8 @@ void detach(TDbBackupService& service) {
 
 }  // namespace
 
+std::string BackupFileNameFor(const std::string& dateStamp) { return "Orvella_" + dateStamp + ".gbk"; }
+
 TBackupJob::TBackupJob(TBackupRequest request, TJobObserver& observer, TFinished finished)
     : FRequest(std::move(request)), FObserver(observer), FFinished(std::move(finished)) {}
 

@@ -29,6 +29,9 @@ struct TBackupRequest {
   std::string BackupFile;    // folder, separator and name, as the server sees them
 };
 
+// The day's backup file: "Orvella_" + date stamp + ".gbk".
+std::string BackupFileNameFor(const std::string& dateStamp);
+
 class TBackupJob {
  public:
   using TResult = TJobResult<TBackupOutcome>;

@@ -92,7 +92,7 @@ bool upgrade(bool probe, TLineObserver& observer) {
   });
 }
 
-std::string backupFileName() { return "Orvella_" + TodaysDateStamp() + ".gbk"; }
+std::string backupFileName() { return BackupFileNameFor(TodaysDateStamp()); }
 
 bool backup(TLineObserver& observer) {
   const TStored stored = readStored();

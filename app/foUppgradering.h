@@ -21,16 +21,15 @@
 // job off (bounded, see JobWorker.h) before its controls go.
 #pragma once
 
+#include "app/BackupJob.h"
+#include "app/TransmissionJob.h"
+#include "app/UpgradeJob.h"
 #include "controls/Controls.h"
 #include "controls/IntervalTimer.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "app/BackupJob.h"
-#include "app/TransmissionJob.h"
-#include "app/UpgradeJob.h"
 
 class FileSystem;
 class TMainThreadObserver;

@@ -18,7 +18,7 @@ void TfmUppgradering::PrepareBackupNames() {
   btInternkopia->setHint("Servernamn: " + FDatabaseServer + "  " + "Databas: " + FDatabasePath);
   // The backup folder is a path of this system, with its separator.
   FBackupDirectory = edSokvagBackup->text() + kPathSeparator;
-  FBackupFileName = "Orvella_" + DateStamp() + ".gbk";
+  FBackupFileName = BackupFileNameFor(DateStamp());
 }
 
 void TfmUppgradering::BeginDatabaseOperation(TTextField* progressField, const char* progressText) {
