@@ -134,12 +134,17 @@ int progress(const fs::path& backup, int port, int runs) {
   std::vector<double> with, without;
   int linesWith = 0, linesWithout = 0;
   bool allSent = true;
+  // In turn, and each kind first every other run, so that what one run
+  // leaves behind (the page cache, the server's file) favours neither.
   for (int run = 0; run < runs; ++run) {
-    bool sent = false;
-    with.push_back(sendOnce(folder, port, std::chrono::milliseconds(250), linesWith, sent));
-    allSent = allSent && sent;
-    without.push_back(sendOnce(folder, port, std::chrono::hours(24), linesWithout, sent));
-    allSent = allSent && sent;
+    for (int kind = 0; kind < 2; ++kind) {
+      bool sent = false;
+      if ((kind == 0) == (run % 2 == 0))
+        with.push_back(sendOnce(folder, port, std::chrono::milliseconds(250), linesWith, sent));
+      else
+        without.push_back(sendOnce(folder, port, std::chrono::hours(24), linesWithout, sent));
+      allSent = allSent && sent;
+    }
   }
   const double a = median(with), b = median(without);
   std::printf("progress cost: compress and send %.1f MB, median of %d runs in turn: %.2f s with progress "
