@@ -18,3 +18,11 @@ TDatabaseLocation ReadDatabaseLocation() {
   }
   return SplitDatabaseLocation(location);
 }
+
+std::string ReadSetting(const char* key) {
+  TRegistry registry;
+  registry.OpenKey(key, true);
+  std::string text = registry.ReadString(kSettingValue);
+  registry.CloseKey();
+  return text;
+}

@@ -30,3 +30,7 @@ TDatabaseLocation SplitDatabaseLocation(const std::string& location);
 // ERegistryException "Invalid data type for 'SokvagDatabas'" for a value
 // that is not a string, and when the store cannot be read.
 TDatabaseLocation ReadDatabaseLocation();
+
+// The value "1" of the setting's key (kServerFtpKey, ...), as stored; empty
+// when missing. Raises ERegistryException for a value that is not a string.
+std::string ReadSetting(const char* key);

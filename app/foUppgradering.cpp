@@ -1,248 +1,55 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
-#include "app/BackupReader.h"
 #include "app/DateStamp.h"
-#include "app/FtpServerField.h"
-#include "app/ProgramFileCheck.h"
+#include "app/FtpSettings.h"
+#include "app/JobTexts.h"
+#include "app/MainThreadObserver.h"
 #include "app/Settings.h"
-#include "app/UploadThread.h"
-#include "app/WorkingValues.h"
 #include "controls/HintMirror.h"
 #include "controls/ScreenCursor.h"
-#include "ftp/NetFTP.h"
-#include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
-#include <algorithm>
-#include <filesystem>
-
-namespace {
-
-const char kProgramProgress[] = "Uppgradering - pågår under några minuter ...";
-const char kDatabaseProgress[] = "Kopiering - pågår under någon minut ...";
-const char kTransmissionProgress[] = "Databasen sänds - pågår under några minuter ...";
-
-const int kBackupReportInterval = 30000;
-
-const char kProgramFile[] = "Orvella2.exe";
-const char kProbeFile[] = "Orvella2.dsk";
-const char kFtpUser[] = "286542-gbmvtq";
-const char kFtpPassword[] = "vintra5839";
-const int kFtpBufferSize = 327680;
-
-// ---- building the layout ---------------------------------------------------
-
-// A label sizes itself to its text, as wide and as high as its font needs.
-TLabel* makeLabel(TControl* parent, const char* caption, int left, int top) {
-  auto* label = new TLabel(parent, caption);
-  label->setFont(12);
-  label->setTextColor(kBlack);
-  label->move(left, top);
-  label->fitToText();
-  return label;
-}
-
-TPushButton* makeLargeButton(TControl* parent, const char* caption, TPictureId picture, const TRect& geometry) {
-  auto* button = new TPushButton(parent, caption);
-  button->setGeometry(geometry);
-  button->setFont(12);
-  button->setLargeStyle(kLargeButtonFace, picture);
-  button->setFocusRule(TFocusRule::TabAndClick);
-  return button;
-}
-
-TPushButton* makeSmallButton(TControl* parent, const char* caption, const TRect& geometry) {
-  auto* button = new TPushButton(parent, caption);
-  button->setGeometry(geometry);
-  button->setFont(11);
-  button->setTextColor(kBlack);
-  button->setFocusRule(TFocusRule::ClickOnly);  // no tab stop
-  return button;
-}
-
-TPanel* makeProgressPanel(TControl* parent, const TRect& geometry) {
-  auto* panel = new TPanel(parent);
-  panel->setGeometry(geometry);
-  panel->setColor(kPageColor);
-  return panel;
-}
-
-// Progress fields: centred, read-only, no tab stop, high enough for the font.
-TTextField* makeProgressField(TControl* panel, int left, int top, int width, int height, const char* initial) {
-  auto* field = new TTextField(panel);
-  field->setGeometry(left, top, width, height);
-  field->setFont(12);
-  field->setTextColor(kNavy);
-  field->setColor(kPageColor);
-  field->setCentered(true);
-  field->setReadOnly(true);
-  field->setFocusRule(TFocusRule::ClickOnly);
-  field->setText(initial);
-  return field;
-}
-
-// Settings fields: locked (read-only, page colour) until double-clicked.
-TTextField* makeSettingsField(TControl* page, int left, int top, const std::string& initial) {
-  auto* field = new TTextField(page);
-  field->setGeometry(left, top, 186, 18);
-  field->setFont(12);
-  field->setTextColor(kNavy);
-  field->setColor(kPageColor);
-  field->setBordered(true);
-  // The text stands on the same line as the label beside the field.
-  field->setMargins(2, 2, 2);
-  field->setReadOnly(true);
-  field->setFocusRule(TFocusRule::ClickOnly);
-  field->setText(initial);
-  return field;
-}
-
-}  // namespace
-
 TfmUppgradering::TfmUppgradering() : FFiles(&SystemFileSystem()) {
   CreateControls();
-  CreateEngines();
+  FObserver = std::make_unique<TMainThreadObserver>([this](const std::string& line) { ShowProgressLine(line); });
   BindEvents();
   RunHandler([this] { FormCreate(); });
 }
 
 TfmUppgradering::~TfmUppgradering() {
-  StopWorkers();
-  DestroyBackupService();
-  DestroyArchiver();
-  delete netFTP1;
+  StopJobs();
+  FObserver.reset();
   delete tiVisaTabla;
 }
 
-void TfmUppgradering::StopWorkers() {
-  // Both are asked first, so that their ends overlap.
-  if (FUpload) FUpload->Terminate();
-  if (FBackupReader) FBackupReader->Terminate();
-  FUpload.reset();
-  FBackupReader.reset();
+void TfmUppgradering::StopJobs() {
+  FUpgrade.reset();
+  FBackup.reset();
+  FTransmission.reset();
 }
 
-void TfmUppgradering::CreateEngines() {
-  netFTP1 = new TNetFTP;
-  netFTP1->SetRecvBufferSize(kFtpBufferSize);
-  netFTP1->SendBufferSize = kFtpBufferSize;
-  CreateBackupService();
-  CreateArchiver();
+bool TfmUppgradering::JobRunning() const { return FUpgrade || FBackup || FTransmission; }
+
+// Uppgradera waits for an upgrade or test and for a transmission (an
+// upgrade with the auto-start box ticked closes the window, which would
+// break the upload off); Testa waits for an upgrade or test, which share
+// their files; the database buttons wait for both database jobs and for an
+// upgrade.
+void TfmUppgradering::UpdateJobButtons() {
+  const bool upgrading = FUpgrade != nullptr;
+  const bool transmitting = FTransmission != nullptr;
+  const bool backingUp = FBackupInProgress;
+  btUppgradera->setEnabled(btUppgradera->isEnabled() && !upgrading && !transmitting);
+  btTest->setEnabled(!upgrading);
+  btInternkopia->setEnabled(!upgrading && !transmitting && !backingUp);
+  btExternkopia->setEnabled(!upgrading && !transmitting && !backingUp);
 }
 
-void TfmUppgradering::CreateControls() {
-  setTitle("");
-  setIcon(TPictureId::Owl);
-  setClientSize(kClientWidth, kClientHeight);
-  setFont(11);
-  setColor(kWhite);
-
-  // Header: the title and the owl.
-  Label4 = new TLabel(this, "Orvella2 - Uppgradering");
-  Label4->setFont(15, true);
-  Label4->setTextColor(kTitleColor);
-  Label4->setGeometry(99, 8, 173, std::max(16, Label4->lineHeight()));
-  imUggla1 = new TPicture(this, TPictureId::Owl);
-  imUggla1->setGeometry(272, -3, 43, 41);
-  imUggla1->setFocusRule(TFocusRule::TabAndClick);
-
-  // The pages. The layout keeps "Databas" selected; the window opens on
-  // "Program" when it is first shown.
-  pcUppgradering = new TTabbedPages(this);
-  pcUppgradering->setGeometry(0, 36, 362, 99);
-  pcUppgradering->setFont(12);
-  pcUppgradering->setTabColors(kActiveTabColor, kInactiveTabColor, kNavy, kBlue);
-  pcUppgradering->setTabBackground(kTabBackgroundColor);
-  tsUppgradering = pcUppgradering->addPage("Program");
-  tsKopiering = pcUppgradering->addPage("Databas");
-  tsInstallning = pcUppgradering->addPage("Inställning");
-  pcUppgradering->setCurrentIndex(1);
-
-  // "Program".
-  btUppgradera = makeLargeButton(tsUppgradering, "Uppgradera", TPictureId::Download, {90, 18, 96, 21});
-  btStarta = makeLargeButton(tsUppgradering, "Starta", TPictureId::Start, {190, 18, 96, 21});
-  btStarta->setEnabled(false);
-  cbStarta = new TCheckBox(tsUppgradering, "Starta Orvella automatiskt efter uppgradering");
-  cbStarta->setGeometry(43, 50, 248, 21);
-  cbStarta->setFont(12);
-  cbStarta->setTextColor(kBlack);
-  cbStarta->setFocusRule(TFocusRule::TabAndClick);
-  cbStarta->setChecked(true);
-  pnProgramTabla = makeProgressPanel(tsUppgradering, {4, 46, 350, 28});
-  edProgramText = makeProgressField(pnProgramTabla, 1, 4, 349, 20, kProgramProgress);
-
-  // "Databas".
-  btInternkopia = makeLargeButton(tsKopiering, "Säkerhetskopiera", TPictureId::Backup, {56, 18, 121, 21});
-  btExternkopia = makeLargeButton(tsKopiering, "Sänd databas", TPictureId::Send, {180, 18, 121, 21});
-  pnDatabasTabla = makeProgressPanel(tsKopiering, {4, 46, 350, 28});
-  edDatabasText = makeProgressField(pnDatabasTabla, 1, 4, 349, 20, kDatabaseProgress);
-  pnKompTabla = makeProgressPanel(tsKopiering, {4, 33, 350, 25});
-  edKompText = makeProgressField(pnKompTabla, 1, 2, 349, 20, kTransmissionProgress);
-
-  // "Inställning".
-  Label1 = makeLabel(tsInstallning, "Server FTP", 9, 14);
-  Label3 = makeLabel(tsInstallning, "Sökvag FTP", 9, 32);
-  Label2 = makeLabel(tsInstallning, "Sökvag backup", 9, 50);
-  edServerFTP = makeSettingsField(tsInstallning, 89, 10, std::string(kMakerFtpHost) + " ");
-  edSokvagFTP = makeSettingsField(tsInstallning, 89, 28, "/foretag/kvalda");
-  edSokvagBackup = makeSettingsField(tsInstallning, 89, 46, "");
-  btSpara = makeSmallButton(tsInstallning, "Spara", {285, 18, 64, 18});
-  btTest = makeSmallButton(tsInstallning, "Testa", {285, 42, 64, 18});
-
-  // The status bar with its lamp, and the information box.
-  pnStatus = new TPanel(this);
-  pnStatus->setGeometry(0, 134, 363, 20);
-  pnStatus->setColor(kPageColor);
-  shStatus = new TCircleShape(pnStatus);
-  shStatus->setGeometry(336, 1, 18, 16);
-  shStatus->setColor(kLampNeutral);
-  meInfoText = new TMultiLineText(this);
-  meInfoText->setGeometry(-2, 152, 365, 50);
-  meInfoText->setFont(11);
-  meInfoText->setTextColor(kNavy);
-
-  tiVisaTabla = new TIntervalTimer;
-  tiVisaTabla->setInterval(kBackupReportInterval);
-  tiVisaTabla->setEnabled(false);
-
-  // Hints; the window, the tab row, the "Inställning" page with its labels,
-  // the status bar, the title and the picture have none.
-  tsUppgradering->setHint(
-      "Vid uppgradering kopieras först aktuell programfil, Orvella.exe, till Orvella_ÅÅMMDD.exe. Därefter "
-      "hämtas en ny version av Orvella.exe från kvaldas FTP-server.  ");
-  btUppgradera->setHint("Hämtar och uppgraderar programfilen: Orvella.exe.  OBS! Stäng Orvella före uppgradering.");
-  btStarta->setHint("Startar Orvella. Används endast om markering saknas på: Starta Orvella automatiskt efter "
-                    "uppgradering.");
-  cbStarta->setHint("Startar Orvella och stänger ner detta programmet, efter nerladdningen av ny programfil.");
-  tsKopiering->setHint("Används vid säkerhetskopiering internt t ex på den egan datorn och vid extern "
-                       "kopiering läggs även en kopia på kvaldas FTP-server.");
-  btInternkopia->setHint("Tar en säkerhetskopia på databasen och lägger den på stället där sökvägen för "
-                         "backup anger.");
-  btExternkopia->setHint("Komprimerar databasen från format Orvella*.gbk till Orvella*.zip  och sänder den "
-                         "till kvaldas FTP-server.");
-  edServerFTP->setHint(std::string("Namn på kvaldas FTP-server. Exempel på namn är: ") + kMakerFtpHost +
-                       "  Lås upp med dubbelklick.");
-  edSokvagFTP->setHint(
-      "Sökvägen till kvaldas FTP-server. Exempel på sökväg är: /foretag/kvalda  Lås upp med dubbelklick.");
-  edSokvagBackup->setHint("Sökvägen till backupfil. Exempel på sökväg är: C:\\Program Files\\Orvella\\Backup  "
-                          "Lås upp med dubbelklick.");
-  btSpara->setHint("Sparar inställningar i Windows register");
-  btTest->setHint("Testar så att sökvägen är rätt till FTP-servern och att det går att ladda ner och skicka "
-                  "filer utan problem.");
-  meInfoText->setHint("Informationstext");
-  shStatus->setHint("Visar grönt om allt fungerer och rött om något går fel.");
-
-  // Tab order: the page area, the controls of the page shown, the
-  // information box, the picture. The status bar and everything on
-  // "Inställning" take no focus by Tab.
-  pnStatus->setFocusRule(TFocusRule::Never);
-  meInfoText->setFocusRule(TFocusRule::TabAndClick);
-  setTabOrder({pcUppgradering, btUppgradera, btStarta, cbStarta, btInternkopia, btExternkopia, meInfoText, imUggla1});
-}
+void TfmUppgradering::ShowProgressLine(const std::string& line) { edFramsteg->setText(line); }
 
 void TfmUppgradering::BindEvents() {
   OnShow = [this] { FormShow(); };
@@ -305,16 +112,19 @@ void TfmUppgradering::FormActivate() {
 
 // ---- the page change reset -------------------------------------------------
 
+// A running job keeps its panel, its progress text and the lamp until it
+// ends.
 void TfmUppgradering::pcUppgraderingChange() {
-  pnProgramTabla->hide();
-  pnDatabasTabla->hide();
-  pnKompTabla->hide();
-  btUppgradera->setEnabled(!FTransmitting);
-  edProgramText->setText(kProgramProgress);
-  edDatabasText->setText(kDatabaseProgress);
-  edKompText->setText(kTransmissionProgress);
+  const bool backingUp = FBackupInProgress;
+  if (!FUpgrade) pnProgramTabla->hide();
+  if (!backingUp) pnDatabasTabla->hide();
+  if (!FTransmission) pnKompTabla->hide();
+  btUppgradera->setEnabled(!FUpgrade && !FTransmission);
+  if (!FUpgrade) edProgramText->setText(kProgramProgress);
+  if (!backingUp) edDatabasText->setText(kDatabaseProgress);
+  if (!FTransmission) edKompText->setText(kTransmissionProgress);
   btStarta->setEnabled(false);
-  SetStatusLamp(kLampNeutral);
+  if (!JobRunning() && !FBackupInProgress) SetStatusLamp(kLampNeutral);
   SetScreenCursor(kDefaultCursor);
 }
 
@@ -372,132 +182,73 @@ void TfmUppgradering::btSparaClick() {
 // ---- upgrade and FTP test ----------------------------------------------------
 
 void TfmUppgradering::btUppgraderaClick() {
-  CurrentFtpFile = kProgramFile;
   edProgramText->setText(kProgramProgress);
   SetStatusLamp(kLampNeutral);
-  FetchWithBusyCursor();
+  StartUpgrade(false);
 }
 
 void TfmUppgradering::btTestClick() {
-  ShowInformation(std::string("Test av kommunikation med FTP-servern.") + '\r' + "Tryck Ok och vänta några sekunder");
-  CurrentFtpFile = kProbeFile;
-  FetchWithBusyCursor();
+  ShowInformation(std::string(kTestStarting) + '\r' + kTestWait);
+  StartUpgrade(true);
 }
 
-// An error that the fetch does not handle itself (the dated copy cannot be
-// made, the server cannot be reached or refuses the login, a server field
-// that names no port) is shown by the general error handler, and then the
-// operation ends as every other failure of it does: its failure text, the
-// red lamp and the default cursor.
-void TfmUppgradering::FetchWithBusyCursor() {
+void TfmUppgradering::StartUpgrade(bool probe) {
+  if (FUpgrade || (FTransmission && !probe)) return;
   SetScreenCursor(kHourglassCursor);
+  TUpgradeRequest request;
+  request.Probe = probe;
+  request.DateStamp = DateStamp();
+  request.Files = FFiles;
   try {
-    FetchFromFtp();
+    request.Ftp = FtpSettingsFrom(edServerFTP->text(), edSokvagFTP->text());
   } catch (const std::exception& error) {
+    // A server field that names no port: the reason, then the failure.
     SetScreenCursor(kDefaultCursor);
     HandleException(error);
-    DownloadFailed();
+    UpgradeFailed(probe);
     return;
   }
+  FUpgrade = std::make_unique<TUpgradeJob>(std::move(request), *FObserver, [this](const TUpgradeJob::TResult& result) {
+    FObserver->Post([this, result] { RunHandler([&] { UpgradeFinished(result); }); });
+  });
+  FUpgrade->Start();
+  UpdateJobButtons();
+}
+
+void TfmUppgradering::UpgradeFinished(const TUpgradeJob::TResult& result) {
+  const bool probe = FUpgrade && std::string(FUpgrade->FileName()) == kProbeFile;
+  FUpgrade.reset();
+  edFramsteg->setText("");
+  btUppgradera->setEnabled(!FTransmission);
+  UpdateJobButtons();
   SetScreenCursor(kDefaultCursor);
-}
-
-// Without a program file there is nothing to keep and the upgrade goes on.
-// A dated copy of the day that exists already is kept as it is: it holds the
-// program from before the day's first upgrade, the way back from all of
-// them. A copy that cannot be made raises before anything is downloaded.
-void TfmUppgradering::MakeDatedCopy() {
-  const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + DateStamp() + ".exe";
-  if (!FFiles->Find(kProgramFile)) return;
-  CopyToNewFile(*FFiles, kProgramFile, datedName);
-}
-
-void TfmUppgradering::FetchFromFtp() {
-  if (CurrentFtpFile == kProgramFile) MakeDatedCopy();
-  const TFtpServerAddress server = ParseFtpServer(edServerFTP->text());
-  netFTP1->Host = server.Host;
-  netFTP1->Port = server.Port;
-  netFTP1->User = kFtpUser;
-  netFTP1->Password = kFtpPassword;
-  netFTP1->Passive = true;
-  netFTP1->OpenSession();
-  if (!netFTP1->Connected()) return;
-
-  // The download goes into a file beside the target, which replaces the
-  // target only after the server confirmed the whole transfer and, for the
-  // program, only when it is a Windows program of the size the server
-  // announced: a refused, broken-off or wrong download leaves the program
-  // file as it was.
-  const std::string remotePath = edSokvagFTP->text() + "/" + CurrentFtpFile;
-  const bool program = CurrentFtpFile == kProgramFile;
-  std::string partial;
-  bool replaced = false;
-  try {
-    const int64_t announcedSize = program ? netFTP1->FileSize(remotePath) : -1;
-    partial = ReserveFileBeside(CurrentFtpFile);
-    // The download's success is decided by the server's closing reply,
-    // which DownloadFile reads before it returns, not by the end of the data
-    // transfer: a transfer that broke off is no upgrade. So netFTP1 has no
-    // end-of-transfer handler, and the session is closed after the reply.
-    netFTP1->DownloadFile(remotePath, partial, true);
-    if (!program || HoldsAProgram(partial, announcedSize)) {
-      ReplaceInOneStep(partial, CurrentFtpFile);
-      partial.clear();
-      replaced = true;
-    }
-  } catch (const std::exception&) {
-  }
-  if (!partial.empty()) FFiles->DeleteFile(partial);
-  if (!replaced) {
-    DownloadFailed();
-    return;
-  }
-  try {
-    DownloadSucceeded();
-  } catch (const std::exception&) {
-    DownloadFailed();
+  switch (result.Outcome) {
+    case TUpgradeOutcome::Upgraded:
+      edProgramText->setText(result.Text);
+      SetStatusLamp(kLampSuccess);
+      btUppgradera->setEnabled(false);
+      btStarta->setEnabled(true);
+      if (cbStarta->isChecked()) btStartaClick();
+      return;
+    case TUpgradeOutcome::ProbeFetched:
+      SetStatusLamp(kLampSuccess);
+      return;
+    case TUpgradeOutcome::Error:
+      // What the fetch could not handle (the dated copy, the connection,
+      // the login) is shown by the general error handler first.
+      ShowMessageBox(TMessageIcon::Stop, kApplicationTitle, GeneralErrorText(result.Cause));
+      UpgradeFailed(probe);
+      return;
+    default:
+      UpgradeFailed(probe);
+      return;
   }
 }
 
-bool TfmUppgradering::HoldsAProgram(const std::string& path, int64_t announcedSize) {
-  int error = 0;
-  const std::unique_ptr<FileHandle> file = FFiles->OpenRead(path, error);
-  if (!file) return false;
-  std::string head(kProgramHeadLength, '\0');
-  head.resize(file->Read(head.data(), head.size()));
-  return IsAcceptableProgram(head, file->Size(), announcedSize);
-}
-
-void TfmUppgradering::DownloadSucceeded() {
-  if (CurrentFtpFile == kProgramFile) {
-    edProgramText->setText("Uppgradering av Orvella är klar!");
-    SetStatusLamp(kLampSuccess);
-    netFTP1->HangUp();
-    btUppgradera->setEnabled(false);
-    btStarta->setEnabled(true);
-    if (cbStarta->isChecked()) btStartaClick();
-  } else {
-    ShowInformation("Kommunikationen med FTP-servern fungerar!");
-    SetStatusLamp(kLampSuccess);
-    netFTP1->HangUp();
-    if (CurrentFtpFile == kProbeFile) {
-      std::error_code ignored;
-      std::filesystem::remove(kProbeFile, ignored);
-    }
-  }
-}
-
-// Reports a failed download and leaves no session behind, so that the next
-// click starts afresh. Never starts the product.
-void TfmUppgradering::DownloadFailed() {
-  if (CurrentFtpFile == kProgramFile)
-    edProgramText->setText("Uppgradering misslyckades. Kontrollera inställningarna!");
-  else
-    ShowInformation("Fel på kommunikationen. Kontrollera inställningarna!");
-  try {
-    netFTP1->HangUp();
-  } catch (const std::exception&) {
-  }
+// Reports a failed download. Never starts the product.
+void TfmUppgradering::UpgradeFailed(bool probe) {
+  if (probe) ShowInformation(kTestFailed);
+  else edProgramText->setText(kUpgradeFailed);
   SetStatusLamp(kLampFailure);
   SetScreenCursor(kDefaultCursor);
 }

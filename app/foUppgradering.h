@@ -1,22 +1,29 @@
 // The maintenance window: three pages ("Program", "Databas",
-// "Inställning"), the status bar with its lamp, and the information box that
-// mirrors the hint of whatever the mouse points at. It loads its settings
-// from the per-user registry when it is created and saves them on "Spara"
-// and on every click of the auto-start box.
+// "Inställning"), the status bar with its lamp and the progress line of a
+// running job, and the information box that mirrors the hint of whatever
+// the mouse points at. It loads its settings from the per-user registry
+// when it is created and saves them on "Spara" and on every click of the
+// auto-start box.
+//
+// The window is the view of its jobs (UpgradeJob.h, BackupJob.h,
+// TransmissionJob.h): a click forms a job's request from the fields and
+// starts it; the job works on a thread of its own while the window repaints
+// and answers; its progress, its questions and its one result come back on
+// the main thread. While a job runs, the buttons that would clash with it
+// are disabled.
 //
 // The controls are public members, named as in the window's layout, so that
-// the handlers of the window's operations and the tests reach them directly.
-// Every handler runs through the general error handler: an error it does not
-// catch is shown in a stop box and the program goes on.
+// the handlers and the tests reach them directly. Every handler runs through
+// the general error handler: an error it does not catch is shown in a stop
+// box and the program goes on.
 //
-// Threading: main thread only. The window owns its two workers, the upload
-// of a transmission and the reader of a backup's output; each reaches the
-// window only through its callback on the main thread. Destroying the
-// window stops both promptly: a running upload is broken off, the backup's
-// reading ends and the service is detached (the server finishes the backup
-// on its own), and both are joined before the engines are freed.
+// Threading: main thread only. Destroying the window breaks every running
+// job off (bounded, see JobWorker.h) before its controls go.
 #pragma once
 
+#include "app/BackupJob.h"
+#include "app/TransmissionJob.h"
+#include "app/UpgradeJob.h"
 #include "controls/Controls.h"
 #include "controls/IntervalTimer.h"
 
@@ -25,11 +32,7 @@
 #include <string>
 
 class FileSystem;
-class TNetFTP;
-class TBackupReader;
-class TUploadThread;
-class TDbBackupService;
-class TZipArchiver;
+class TMainThreadObserver;
 
 // The status lamp's colours: neutral (the status bar's own colour, so that
 // the lamp does not show), success and failure.
@@ -101,28 +104,29 @@ class TfmUppgradering : public TForm {
   TPushButton* btSpara;
   TPushButton* btTest;
 
+  // The progress line of a running job, in the status bar beside the lamp.
+  TTextField* edFramsteg;
+
   // The 30-second backup report; owned by the window.
   TIntervalTimer* tiVisaTabla;
-
-  // The engines, created with the window and freed with it.
-  TNetFTP* netFTP1 = nullptr;              // downloads of the upgrade and the test
-  TDbBackupService* dbBackup = nullptr;    // the backup request
-  TZipArchiver* zKomprimering = nullptr;   // the compression of the backup
 
   // Sets the status lamp's colour (kLampNeutral, kLampSuccess, kLampFailure).
   void SetStatusLamp(TColorValue color);
 
   // The files through which the upgrade makes its dated copy and checks the
-  // downloaded program (the real ones unless a test puts a wrapper there,
-  // which must outlive the window).
+  // downloaded program, and the archiver reads the backup (the real ones
+  // unless a test puts a wrapper there, which must outlive the window).
   void SetFileSystem(FileSystem* files);
+
+  // A job runs (its result has not come yet).
+  bool JobRunning() const;
 
  private:
   void CreateControls();
-  void CreateEngines();
-  // Asks both workers to stop at once, then joins them.
-  void StopWorkers();
+  void SetHints();
   void BindEvents();
+  // Breaks every running job off and joins it.
+  void StopJobs();
 
   // Event handlers.
   void FormCreate();
@@ -144,54 +148,46 @@ class TfmUppgradering : public TForm {
   void btInternkopiaClick();
   void tiVisaTablaTimer();
   void btExternkopiaClick();
+
+  // Enables the job buttons that clash with no running job.
+  void UpdateJobButtons();
+  void ShowProgressLine(const std::string& line);
+
   // Upgrade and FTP test.
-  void FetchWithBusyCursor();
-  void FetchFromFtp();
-  void DownloadSucceeded();
-  void DownloadFailed();
-  // True when the file at `path` is a Windows program of `announcedSize`
-  // bytes (any size when that is negative).
-  bool HoldsAProgram(const std::string& path, int64_t announcedSize);
+  void StartUpgrade(bool probe);
+  void UpgradeFinished(const TUpgradeJob::TResult& result);
+  void UpgradeFailed(bool probe);
+  std::unique_ptr<TUpgradeJob> FUpgrade;
   FileSystem* FFiles;
 
-  // Both database operations: the buttons disabled, the page's progress
-  // field with its text shown, lamp neutral, busy cursor; and back.
+  // Both database jobs: the buttons disabled, the page's progress field with
+  // its text shown, lamp neutral, busy cursor; and back.
   void BeginDatabaseOperation(TTextField* progressField, const char* progressText);
   void EndDatabaseOperation();
 
-  // Backup. The server's output is read to its end by FBackupReader; the
-  // report waits for both the timer's tick and the end of that reading.
+  // Backup. The report waits for both the timer's tick and the job's result.
   void PrepareBackupNames();
-  bool StartBackup();
-  void BackupFinished(bool serverSucceeded);
+  void BackupFinished(const TBackupJob::TResult& result);
   void ShowBackupReport();
-  void CreateBackupService();
-  void DestroyBackupService();
-  std::unique_ptr<TBackupReader> FBackupReader;
-  bool FBackupRunning = false;   // the server has not finished the request yet
-  bool FBackupReportDue = false; // the timer ticked while it was still running
+  std::unique_ptr<TBackupJob> FBackup;
+  std::string FDatabaseServer;
+  std::string FDatabasePath;
+  std::string FBackupDirectory;  // with its trailing separator
+  std::string FBackupFileName;
+  bool FBackupOk = false;
+  bool FBackupInProgress = false;  // from the click to the report
+  bool FBackupReportDue = false;  // the timer ticked while the job still ran
 
   // Transmission.
-  bool CompressBackup();
-  void StartUpload();
-  void UploadFinished(const std::string& text, int code);
-  std::unique_ptr<TUploadThread> FUpload;  // the last transmission's worker
-  // From the start of an upload to its report. "Uppgradera" stays disabled
-  // meanwhile: an upgrade with the auto-start box ticked closes the window,
-  // which would break the upload off.
-  bool FTransmitting = false;
+  void TransmissionFinished(const TTransmissionJob::TResult& result);
+  std::unique_ptr<TTransmissionJob> FTransmission;
 
-  void CreateArchiver();
-  void DestroyArchiver();
-  class TCompressionPrompt;
-  TCompressionPrompt* FCompressionPrompt = nullptr;
+  std::unique_ptr<TMainThreadObserver> FObserver;
 
   void UnlockField(TTextField* field);
 
   // Today's date stamp, YYMMDD (see DateStamp.h).
   std::string DateStamp() const;
-  // Keeps the present program file as "Orvella2_" + stamp + ".exe".
-  void MakeDatedCopy();
 
   bool FActivated = false;
 };

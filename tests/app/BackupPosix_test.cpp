@@ -125,6 +125,7 @@ TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
   store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
   Click(w.btInternkopia);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);

@@ -102,6 +102,7 @@ TEST_P(UnmadeRequestTest, ShowsTheErrorAndThenTheFailure) {
     client.fail("attach", 335544721, -902, {"Unable to complete network request to host \"dbserver\"."});
   TfmUppgradering& w = openForBackup(GetParam().location, backupFolder());
   Click(w.btInternkopia);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);

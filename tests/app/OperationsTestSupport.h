@@ -84,6 +84,13 @@ class OperationsTest : public WindowTest {
     return true;
   }
 
+  // Runs the message loop until the window's jobs have all given their
+  // result: the jobs work on threads of their own while the window answers.
+  static void finish(TfmUppgradering& w) {
+    ASSERT_TRUE(waitUntil([&] { return !w.JobRunning(); })) << "a job did not end";
+    settle();
+  }
+
   // Opens the window on the database page for a backup of the database at
   // `location` ("server:path") into `folder`, with the report's interval
   // shortened for the tests.

@@ -67,6 +67,7 @@ TEST_P(CompressionFailureTest, IsReportedAndNothingIsUploaded) {
   TfmUppgradering& w = openFor(server.port());
 
   Click(w.btExternkopia);
+  finish(w);
   EXPECT_TRUE(boxes.empty());
   expectIdleWith(w, kNotCompressed, kLampFailure);
   settle();
@@ -109,6 +110,7 @@ TEST_F(TransmissionTest, AnUnreadableDatabaseLocationShowsTheErrorAndThenTheFail
   TfmUppgradering& w = openFor(server.port());
 
   Click(w.btExternkopia);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -180,7 +182,7 @@ void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
 
 class UnreadableBackupTest : public TransmissionTest, public ::testing::WithParamInterface<QuestionCase> {
  protected:
-  // Outlives the window, whose archiver uses it.
+  // Outlives the window, whose transmission reads through it.
   std::optional<BusyBackupFiles> files;
 };
 
@@ -190,7 +192,7 @@ TEST_P(UnreadableBackupTest, IsAQuestionAndOnlyARetryThatReadsItSends) {
   writeFile(backupDir / backupName(), randomBytes(64 * 1024, 6));
   TfmUppgradering& w = openFor(server.port());
   files.emplace(backupName(), 1);
-  w.zKomprimering->SetFileSystem(&*files);
+  w.SetFileSystem(&*files);
   answers = GetParam().answers;
 
   send(w);
@@ -262,6 +264,7 @@ TEST_F(TransmissionTest, ABadPortIsShownAndTheWindowLeavesItsSendingState) {
   w.edSokvagBackup->setText(backupDir.string());
 
   Click(w.btExternkopia);
+  finish(w);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_NE(boxes[0].Text.find("70000"), std::string::npos) << boxes[0].Text;

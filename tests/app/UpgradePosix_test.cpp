@@ -16,6 +16,7 @@ TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
   TfmUppgradering& w = openFor(server, true);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(waitUntil([&] { return fs::exists(workDir / "started-by-new"); }, std::chrono::seconds(10)));
@@ -50,6 +51,7 @@ TEST_P(UpgradeUnderLocale, KeepsTheOldProgramUnderTheDatesStamp) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   const std::string dated = "Orvella2_" + FormatDate(Today(), "yyMMdd") + ".exe";

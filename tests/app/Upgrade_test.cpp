@@ -7,6 +7,7 @@
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/platform/FaultyFiles.h"
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -19,6 +20,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
@@ -35,6 +37,7 @@ TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
   // holds the program from before the day's first upgrade: the way back.
   w.btUppgradera->setEnabled(true);
   Click(w.btUppgradera);
+  finish(w);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(readFile(workDir / datedCopy()), kOldProgram);
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
@@ -63,6 +66,7 @@ TEST_P(EarlierDatedCopyTest, IsNeverReplaced) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
 
   EXPECT_EQ(readFile(workDir / datedCopy()), earlier);
   EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()}));
@@ -88,6 +92,7 @@ TEST_F(UpgradeTest, AFullDiskDuringTheDatedCopyLeavesNoCopyAndStopsTheUpgrade) {
   w.SetFileSystem(&files);
 
   Click(w.btUppgradera);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -123,6 +128,7 @@ TEST_P(UncopyableProgramTest, StopsTheUpgradeBeforeTheDownload) {
   TfmUppgradering& w = openFor(server, true);
 
   Click(w.btUppgradera);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
@@ -169,6 +175,7 @@ TEST_P(UpgradeFailureTest, LeavesTheProgramFileAndReportsTheFailure) {
   for (int click = 0; click < 2; ++click) {
     SCOPED_TRACE(click);
     Click(w.btUppgradera);
+    finish(w);
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
     EXPECT_EQ(readFile(workDir / "Orvella2.exe"), "#!/bin/sh\necho old > started-by-old\n");
     EXPECT_EQ(readFile(workDir / datedCopy()), readFile(workDir / "Orvella2.exe"));
@@ -222,6 +229,7 @@ TEST_F(UpgradeTest, ADownloadOfAnotherSizeThanAnnouncedIsRefused) {
   w.cbStarta->setChecked(true);
 
   Click(w.btUppgradera);
+  finish(w);
   peer.finish();
 
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
@@ -238,10 +246,12 @@ TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {
   writeFile(workDir / "Orvella2.exe", kOldProgram);
   TfmUppgradering& w = openFor(server);
   Click(w.btUppgradera);
+  finish(w);
   ASSERT_EQ(w.edProgramText->text(), kFailed);
 
   writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new\n"));
   Click(w.btUppgradera);
+  finish(w);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w.edProgramText->text(), kDone);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), windowsProgram("MZ new\n"));
@@ -257,6 +267,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
   TfmUppgradering& w = openFor(server);
 
   Click(w.btUppgradera);
+  finish(w);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
   EXPECT_EQ(boxes[0].Title, kApplicationTitle);
@@ -271,6 +282,7 @@ TEST_F(UpgradeTest, RefusedLoginAndBadPortGoToTheGeneralErrorHandler) {
     boxes.clear();
     w.edServerFTP->setText(field);
     Click(w.btUppgradera);
+    finish(w);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Icon, TMessageIcon::Stop);
     EXPECT_NE(boxes[0].Text.find("is not a valid"), std::string::npos) << boxes[0].Text;
@@ -289,6 +301,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   settle();
 
   Click(w.btTest);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Icon, TMessageIcon::Information);
@@ -304,6 +317,7 @@ TEST_F(UpgradeTest, TestFetchesTheProbeAndLeavesNothingBehind) {
   fs::remove(remote(server, "Orvella2.dsk"));
   boxes.clear();
   Click(w.btTest);
+  finish(w);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Information);
   EXPECT_EQ(boxes[1].Text, "Fel på kommunikationen. Kontrollera inställningarna!");
@@ -319,6 +333,7 @@ TEST_F(UpgradeTest, TestWithAWrongPasswordShowsTheServersRefusalAndTheFailure) {
   w.SetStatusLamp(kLampSuccess);
 
   Click(w.btTest);
+  finish(w);
 
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].Icon, TMessageIcon::Stop);
@@ -337,6 +352,76 @@ struct ServerDownCase {
   bool test;  // "Testa", else "Uppgradera"
 };
 
+// A download that takes its time: the window answers meanwhile and shows
+// below the progress text how far the download has come, in Swedish with a
+// decimal comma; closing the window breaks the download off within seconds
+// and leaves the program file as it was, with no partial file beside it.
+TEST_F(UpgradeTest, ALongDownloadShowsItsProgressAndClosingBreaksItOff) {
+  std::atomic<bool> stop{false};
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.login();
+    for (int i = 0; i < 20; ++i) {
+      const std::string line = p.command();
+      if (line == "<closed>") return;
+      if (line.rfind("SIZE ", 0) == 0) {
+        p.send("213 1000000\r\n");
+      } else if (line == "PASV") {
+        p.send(ScriptedFtpPeer::passiveReply(p.openData()));
+      } else if (line.rfind("retr ", 0) == 0) {
+        p.send("150 Opening BINARY mode data connection.\r\n");
+        p.acceptData();
+        // A trickle until the test has seen enough.
+        for (int chunk = 0; chunk < 1500 && !stop && p.errors().empty(); ++chunk) {
+          p.sendData(std::string(4096, 'M'));
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        p.closeData();
+        p.waitForClientClose();
+        return;
+      } else {
+        p.send("200 OK\r\n");
+      }
+    }
+  });
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:" + std::to_string(peer.port()));
+  w.edSokvagFTP->setText("/foretag/kvalda");
+
+  Click(w.btUppgradera);
+  const std::string fetching = "Hämtar Orvella2.exe: ";
+  EXPECT_TRUE(waitUntil([&] { return w.edFramsteg->text().rfind(fetching, 0) == 0; })) << w.edFramsteg->text();
+  const std::string line = w.edFramsteg->text();
+  EXPECT_NE(line.find(" av 1,0 MB ("), std::string::npos) << line;
+  EXPECT_NE(line.find(" MB/s, cirka "), std::string::npos) << line;
+  EXPECT_NE(line.find(" kvar"), std::string::npos) << line;
+  w.pcUppgradering->setCurrentIndex(2);
+  settle();
+  EXPECT_EQ(w.pcUppgradering->currentIndex(), 2) << "the window answers while it downloads";
+  EXPECT_FALSE(w.btTest->isEnabled()) << "no test while the upgrade runs";
+  w.pcUppgradering->setCurrentIndex(0);
+  settle();
+  EXPECT_TRUE(w.pnProgramTabla->isVisible()) << "the running job keeps its panel";
+  EXPECT_EQ(w.edProgramText->text(), "Uppgradering - pågår under några minuter ...");
+  // The page during the transfer, as the toolkit draws it, for a person to
+  // look at (screenshots/transfer.png in the build folder).
+  settle(300);  // a fresh progress line; the Win32 controls draw when the loop runs
+  const fs::path folder = fs::path(ORV_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  EXPECT_TRUE(SavePicture(&w, (folder / "transfer.png").string()));
+
+  closeWindow(window, [&] { stop = true; });
+  // The peer goes on sending until the client's end of the data connection
+  // is gone: closing broke the download off.
+  peer.finish();
+  EXPECT_FALSE(stop) << "closing waited for the download";
+  EXPECT_NE(std::find(peer.errors().begin(), peer.errors().end(), "data send failed"), peer.errors().end())
+      << testing::PrintToString(peer.errors());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", datedCopy()})) << "no partial file left";
+}
+
 void PrintTo(const ServerDownCase& c, std::ostream* out) { *out << c.name; }
 
 class ServerDownTest : public UpgradeTest, public ::testing::WithParamInterface<ServerDownCase> {};
@@ -352,6 +437,7 @@ TEST_P(ServerDownTest, ShowsTheErrorAndThenTheFailure) {
   }
 
   Click(GetParam().test ? w.btTest : w.btUppgradera);
+  finish(w);
 
   const size_t first = GetParam().test ? 1 : 0;  // after the test's opening message
   ASSERT_EQ(boxes.size(), first + (GetParam().test ? 2 : 1));

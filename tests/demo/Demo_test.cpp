@@ -117,6 +117,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
 
   // Program: Uppgradera.
   Click(w.btUppgradera);
+  finish(w);
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().Text);
   EXPECT_EQ(w.edProgramText->text(), std::string("Uppgradering av Orvella är klar!"));
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);
@@ -129,6 +130,7 @@ TEST_F(DemoTest, AllFourJobsSucceedAgainstTheDemoServersAndNothingLeaksOut) {
   w.pcUppgradering->setCurrentIndex(2);
   settle();
   Click(w.btTest);
+  finish(w);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Text, "Kommunikationen med FTP-servern fungerar!");
   EXPECT_EQ(w.shStatus->color(), kLampSuccess);

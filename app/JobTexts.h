@@ -1,0 +1,31 @@
+// The Swedish texts of the jobs and their progress fields, each once: the
+// window and the unattended run show the same words.
+#pragma once
+
+// Files of the upgrade and the test, in the current folder.
+inline constexpr const char* kProgramFile = "Orvella2.exe";
+inline constexpr const char* kProbeFile = "Orvella2.dsk";
+// The backup folder's subfolder for the archives.
+inline constexpr const char* kArchiveFolderName = "Archive";
+
+// Progress texts, shown while a job runs (and written back by a page change).
+inline constexpr const char* kProgramProgress = "Uppgradering - pågår under några minuter ...";
+inline constexpr const char* kDatabaseProgress = "Kopiering - pågår under någon minut ...";
+inline constexpr const char* kTransmissionProgress = "Databasen sänds - pågår under några minuter ...";
+
+// The upgrade and the FTP test.
+inline constexpr const char* kUpgradeDone = "Uppgradering av Orvella är klar!";
+inline constexpr const char* kUpgradeFailed = "Uppgradering misslyckades. Kontrollera inställningarna!";
+inline constexpr const char* kTestStarting = "Test av kommunikation med FTP-servern.";
+inline constexpr const char* kTestWait = "Tryck Ok och vänta några sekunder";
+inline constexpr const char* kTestWorks = "Kommunikationen med FTP-servern fungerar!";
+inline constexpr const char* kTestFailed = "Fel på kommunikationen. Kontrollera inställningarna!";
+
+// The backup.
+inline constexpr const char* kBackupDone = "Databasen är kopierad till: ";  // + the backup folder
+inline constexpr const char* kBackupFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";
+
+// The transmission.
+inline constexpr const char* kSent = "Databasen är kopierad och sänd till mottagaren";
+inline constexpr const char* kNotSent = "Fel har uppstått! Databasen kunde inte sändas";
+inline constexpr const char* kNotCompressed = "Fel har uppstått! Databasen kunde inte komprimeras";

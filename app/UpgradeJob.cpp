@@ -1,0 +1,136 @@
+#include "app/UpgradeJob.h"
+
+#include "app/JobTexts.h"
+#include "app/ProgramFileCheck.h"
+#include "app/ProgressText.h"
+#include "ftp/NetFTP.h"
+#include "platform/Files.h"
+
+#include <filesystem>
+
+namespace {
+
+const int kFtpBufferSize = 327680;
+
+}  // namespace
+
+TUpgradeJob::TUpgradeJob(TUpgradeRequest request, TJobObserver& observer, TFinished finished)
+    : FRequest(std::move(request)),
+      FObserver(observer),
+      FFinished(std::move(finished)),
+      FFiles(FRequest.Files ? *FRequest.Files : SystemFileSystem()),
+      FFtp(std::make_unique<TNetFTP>()) {
+  FFtp->SetRecvBufferSize(kFtpBufferSize);
+  FFtp->SendBufferSize = kFtpBufferSize;
+}
+
+// The worker uses FFtp: it must have ended before the members go.
+TUpgradeJob::~TUpgradeJob() { Stop(); }
+
+const char* TUpgradeJob::FileName() const { return FRequest.Probe ? kProbeFile : kProgramFile; }
+
+void TUpgradeJob::Start() {
+  FWorker.Start([this](std::stop_token stop) { FFinished(Run(stop)); }, [this] { FFtp->BreakOff(); });
+}
+
+void TUpgradeJob::Stop() { FWorker.Stop(); }
+
+void TUpgradeJob::Wait() { FWorker.Wait(); }
+
+TUpgradeJob::TResult TUpgradeJob::Run(std::stop_token stop) {
+  // A stop ends whatever the client waits in; the download then fails and
+  // its partial file is removed.
+  std::stop_callback breakOff(stop, [this] { FFtp->BreakOff(); });
+  TResult result{TUpgradeOutcome::DownloadFailed, {}, {}};
+  try {
+    result = Fetch(stop);
+  } catch (const std::exception& error) {
+    // The dated copy cannot be made, the server cannot be reached or
+    // refuses the login: the view shows why, and then the failure.
+    result = {TUpgradeOutcome::Error, {}, error.what()};
+  }
+  // No session is left behind, so that the next job starts afresh.
+  try {
+    FFtp->HangUp();
+  } catch (const std::exception&) {
+  }
+  if (result.Outcome == TUpgradeOutcome::Upgraded) result.Text = kUpgradeDone;
+  else if (result.Outcome == TUpgradeOutcome::ProbeFetched) result.Text = kTestWorks;
+  else result.Text = FRequest.Probe ? kTestFailed : kUpgradeFailed;
+  return result;
+}
+
+// Without a program file there is nothing to keep and the upgrade goes on.
+// A copy that cannot be made raises before anything is downloaded.
+void TUpgradeJob::MakeDatedCopy() {
+  const std::string datedName = std::string(kProgramFile).substr(0, 8) + "_" + FRequest.DateStamp + ".exe";
+  if (!FFiles.Find(kProgramFile)) return;
+  CopyToNewFile(FFiles, kProgramFile, datedName);
+}
+
+void TUpgradeJob::WatchProgress(int64_t announcedSize) {
+  auto throttle = std::make_shared<TProgressThrottle>(FObserver.ProgressInterval());
+  auto began = std::make_shared<TProgressThrottle::TClock::time_point>(TProgressThrottle::TClock::now());
+  const std::string name = FileName();
+  auto report = [this, name, announcedSize, began](int64_t count) {
+    const double seconds = std::chrono::duration<double>(TProgressThrottle::TClock::now() - *began).count();
+    FObserver.Progress(TransferProgressText({false, name, count, announcedSize, seconds}));
+  };
+  FFtp->OnWorkBegin = [began, throttle, this](TNetComponent*, TWorkMode, int64_t) {
+    *began = TProgressThrottle::TClock::now();
+    *throttle = TProgressThrottle(FObserver.ProgressInterval(), *began);
+  };
+  FFtp->OnWork = [throttle, report](TNetComponent*, TWorkMode, int64_t count) {
+    if (throttle->Due(TProgressThrottle::TClock::now())) report(count);
+  };
+}
+
+TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
+  const bool program = !FRequest.Probe;
+  const std::string file = FileName();
+  if (program) MakeDatedCopy();
+  ApplyFtpSettings(*FFtp, FRequest.Ftp);
+  FFtp->OpenSession();
+  if (!FFtp->Connected() || stop.stop_requested()) return {TUpgradeOutcome::DownloadFailed, {}, {}};
+
+  const std::string remotePath = FRequest.Ftp.Folder + "/" + file;
+  std::string partial;
+  bool replaced = false;
+  std::string cause;
+  try {
+    const int64_t announcedSize = program ? FFtp->FileSize(remotePath) : -1;
+    WatchProgress(announcedSize);
+    partial = ReserveFileBeside(file);
+    // Success is decided by the server's closing reply, which DownloadFile
+    // reads before it returns, not by the end of the data transfer: a
+    // transfer that broke off is no upgrade.
+    FFtp->DownloadFile(remotePath, partial, true);
+    if (!program || HoldsAProgram(partial, announcedSize)) {
+      ReplaceInOneStep(partial, file);
+      partial.clear();
+      replaced = true;
+    } else {
+      cause = "the downloaded file is no Windows program of the announced size";
+    }
+  } catch (const std::exception& error) {
+    cause = error.what();
+  }
+  if (!partial.empty()) FFiles.DeleteFile(partial);
+  if (!replaced) return {TUpgradeOutcome::DownloadFailed, {}, cause};
+  if (program) return {TUpgradeOutcome::Upgraded, {}, {}};
+
+  // The test: the message first, then the probe goes again.
+  FObserver.Ask(TMessageIcon::Information, kTestWorks, {TMessageButton::Ok}, stop);
+  std::error_code ignored;
+  std::filesystem::remove(kProbeFile, ignored);
+  return {TUpgradeOutcome::ProbeFetched, {}, {}};
+}
+
+bool TUpgradeJob::HoldsAProgram(const std::string& path, int64_t announcedSize) {
+  int error = 0;
+  const std::unique_ptr<FileHandle> file = FFiles.OpenRead(path, error);
+  if (!file) return false;
+  std::string head(kProgramHeadLength, '\0');
+  head.resize(file->Read(head.data(), head.size()));
+  return IsAcceptableProgram(head, file->Size(), announcedSize);
+}
