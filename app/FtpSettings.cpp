@@ -1,13 +1,16 @@
 #include "app/FtpSettings.h"
 
+#include "app/JobTexts.h"
+#include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 
-TFtpSettings FtpSettingsFrom(const std::string& serverField, const std::string& folderField) {
+TFtpSettings FtpSettingsFrom(const std::string& serverField, const std::string& folderField, bool useTls) {
   const TFtpServerAddress server = ParseFtpServer(serverField);
   TFtpSettings settings;
   settings.Host = server.Host;
   settings.Port = server.Port;
   settings.Folder = folderField;
+  settings.UseTls = useTls;
   return settings;
 }
 
@@ -17,4 +20,19 @@ void ApplyFtpSettings(TNetFTP& ftp, const TFtpSettings& settings) {
   ftp.User = settings.User;
   ftp.Password = settings.Password;
   ftp.Passive = true;
+  ftp.UseTls = settings.UseTls;
+}
+
+std::string FtpFailureCause(const std::exception& error, const TFtpSettings& settings) {
+  const auto* tls = dynamic_cast<const ENetTlsError*>(&error);
+  if (tls == nullptr) return error.what();
+  switch (tls->Reason()) {
+    case TNetTlsFailure::NotOffered: return kTlsNotOffered;
+    case TNetTlsFailure::Untrusted: return kTlsUntrusted;
+    case TNetTlsFailure::Expired: return kTlsExpired;
+    case TNetTlsFailure::WrongHost: return std::string(kTlsWrongHost) + settings.Host + kTlsNothingSent;
+    case TNetTlsFailure::Unavailable: return kTlsUnavailable;
+    case TNetTlsFailure::Failed: break;
+  }
+  return std::string(kTlsFailed) + " (" + tls->what() + ")";
 }

@@ -22,11 +22,20 @@ struct TFtpSettings {
   std::string Folder;  // as the user typed it, untrimmed
   std::string User = kFtpUser;
   std::string Password = kFtpPassword;
+  // Every connection encrypted (FTPS), or no session at all: a server
+  // without TLS, or with a certificate that is not trusted, gets nothing,
+  // not even the account.
+  bool UseTls = false;
 };
 
-// From the FTP server field ("host" or "host:port", see FtpServerField.h)
-// and the FTP folder field. Raises EConvertError for a port that is no port.
-TFtpSettings FtpSettingsFrom(const std::string& serverField, const std::string& folderField);
+// From the FTP server field ("host" or "host:port", see FtpServerField.h),
+// the FTP folder field and the FTPS check box. Raises EConvertError for a
+// port that is no port.
+TFtpSettings FtpSettingsFrom(const std::string& serverField, const std::string& folderField, bool useTls);
 
-// Puts host, port, account and passive mode into `ftp`.
+// Puts host, port, account, passive mode and encryption into `ftp`.
 void ApplyFtpSettings(TNetFTP& ftp, const TFtpSettings& settings);
+
+// Why an FTP job failed, for the user: a TLS failure in Swedish (what is
+// wrong and that nothing was sent), anything else as the error says it.
+std::string FtpFailureCause(const std::exception& error, const TFtpSettings& settings);

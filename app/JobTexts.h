@@ -21,6 +21,18 @@ inline constexpr const char* kTestWait = "Tryck Ok och vänta några sekunder";
 inline constexpr const char* kTestWorks = "Kommunikationen med FTP-servern fungerar!";
 inline constexpr const char* kTestFailed = "Fel på kommunikationen. Kontrollera inställningarna!";
 
+// An FTP job with encryption that could not be encrypted. Nothing was sent
+// to the server, not even the account.
+inline constexpr const char* kTlsNothingSent = ". Inget har skickats till servern";
+inline constexpr const char* kTlsNotOffered =
+    "Servern erbjuder inte krypterad överföring (FTPS). Inget har skickats till servern";
+inline constexpr const char* kTlsUntrusted = "Serverns certifikat är inte betrott. Inget har skickats till servern";
+inline constexpr const char* kTlsExpired =
+    "Serverns certifikat har gått ut eller är ännu inte giltigt. Inget har skickats till servern";
+inline constexpr const char* kTlsWrongHost = "Serverns certifikat gäller inte för ";  // + host + kTlsNothingSent
+inline constexpr const char* kTlsUnavailable = "Krypterad överföring (FTPS) är inte tillgänglig på den här datorn";
+inline constexpr const char* kTlsFailed = "Den krypterade förbindelsen med servern misslyckades";
+
 // The backup.
 inline constexpr const char* kBackupDone = "Databasen är kopierad till: ";  // + the backup folder
 inline constexpr const char* kBackupFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";

@@ -14,6 +14,11 @@ inline constexpr const char* kStartKey = "\\Software\\Orvella\\Företag 1\\Uppgr
 inline constexpr const char* kServerFtpKey = "\\Software\\Orvella\\Företag 1\\Uppgradering\\ServerFTP\\";
 inline constexpr const char* kSokvagFtpKey = "\\Software\\Orvella\\Företag 1\\Uppgradering\\SokvagFTP\\";
 inline constexpr const char* kSokvagBackupKey = "\\Software\\Orvella\\Företag 1\\Uppgradering\\SokvagBackup\\";
+// Encrypted FTP (FTPS): "True" or "False", written by "Spara" with the
+// fields of its page; anything but "True" (a first start too) means off.
+inline constexpr const char* kFtpsKey = "\\Software\\Orvella\\Företag 1\\Uppgradering\\FTPS\\";
+inline constexpr const char* kTicked = "True";
+inline constexpr const char* kNotTicked = "False";
 inline constexpr const char* kSettingValue = "1";
 inline constexpr const char* kDatabaseLocationValue = "SokvagDatabas";
 

@@ -73,7 +73,7 @@ TTransmissionJob::TResult TTransmissionJob::Run(std::stop_token stop) {
   try {
     Upload(stop);
   } catch (const std::exception& error) {
-    return {TTransmissionOutcome::NotSent, kNotSent, error.what()};
+    return {TTransmissionOutcome::NotSent, kNotSent, FtpFailureCause(error, FRequest.Ftp)};
   }
   return {TTransmissionOutcome::Sent, kSent, {}};
 }

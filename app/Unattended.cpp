@@ -54,10 +54,12 @@ struct TStored {
   std::string ServerFtp;
   std::string SokvagFtp;
   std::string SokvagBackup;
+  bool Ftps = false;
 };
 
 TStored readStored() {
-  return {ReadSetting(kServerFtpKey), ReadSetting(kSokvagFtpKey), ReadSetting(kSokvagBackupKey)};
+  return {ReadSetting(kServerFtpKey), ReadSetting(kSokvagFtpKey), ReadSetting(kSokvagBackupKey),
+          ReadSetting(kFtpsKey) == kTicked};
 }
 
 // The text of a result, with its cause when there is one.
@@ -85,7 +87,7 @@ bool upgrade(bool probe, TLineObserver& observer) {
   const TStored stored = readStored();
   TUpgradeRequest request;
   request.Probe = probe;
-  request.Ftp = FtpSettingsFrom(stored.ServerFtp, stored.SokvagFtp);
+  request.Ftp = FtpSettingsFrom(stored.ServerFtp, stored.SokvagFtp, stored.Ftps);
   request.DateStamp = TodaysDateStamp();
   return runToEnd<TUpgradeJob>(std::move(request), observer, [](const TUpgradeJob::TResult& r) {
     return r.Outcome == TUpgradeOutcome::Upgraded || r.Outcome == TUpgradeOutcome::ProbeFetched;
@@ -112,7 +114,7 @@ bool send(TLineObserver& observer) {
   TTransmissionRequest request;
   request.BackupDirectory = stored.SokvagBackup + kPathSeparator;
   request.BackupFileName = backupFileName();
-  request.Ftp = FtpSettingsFrom(stored.ServerFtp, stored.SokvagFtp);
+  request.Ftp = FtpSettingsFrom(stored.ServerFtp, stored.SokvagFtp, stored.Ftps);
   return runToEnd<TTransmissionJob>(std::move(request), observer, [](const TTransmissionJob::TResult& r) {
     return r.Outcome == TTransmissionOutcome::Sent;
   });

@@ -47,7 +47,7 @@ TUpgradeJob::TResult TUpgradeJob::Run(std::stop_token stop) {
   } catch (const std::exception& error) {
     // The dated copy cannot be made, the server cannot be reached or
     // refuses the login: the view shows why, and then the failure.
-    result = {TUpgradeOutcome::Error, {}, error.what()};
+    result = {TUpgradeOutcome::Error, {}, FtpFailureCause(error, FRequest.Ftp)};
   }
   // No session is left behind, so that the next job starts afresh.
   try {
@@ -113,7 +113,7 @@ TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
       cause = "the downloaded file is no Windows program of the announced size";
     }
   } catch (const std::exception& error) {
-    cause = error.what();
+    cause = FtpFailureCause(error, FRequest.Ftp);
   }
   if (!partial.empty()) FFiles.DeleteFile(partial);
   if (!replaced) return {TUpgradeOutcome::DownloadFailed, {}, cause};

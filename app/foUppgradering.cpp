@@ -100,6 +100,8 @@ void TfmUppgradering::FormCreate() {
   edSokvagFTP->setText(registry.ReadString(kSettingValue));
   registry.OpenKey(kSokvagBackupKey, true);
   edSokvagBackup->setText(registry.ReadString(kSettingValue));
+  registry.OpenKey(kFtpsKey, true);
+  cbFTPS->setChecked(registry.ReadString(kSettingValue) == kTicked);
   registry.CloseKey();
 
   move(kWindowLeft, kWindowTop);
@@ -176,6 +178,8 @@ void TfmUppgradering::btSparaClick() {
   registry.WriteString(kSettingValue, TrimText(edSokvagFTP->text()));
   registry.OpenKey(kSokvagBackupKey, true);
   registry.WriteString(kSettingValue, TrimText(edSokvagBackup->text()));
+  registry.OpenKey(kFtpsKey, true);
+  registry.WriteString(kSettingValue, cbFTPS->isChecked() ? kTicked : kNotTicked);
   registry.CloseKey();
 }
 
@@ -200,7 +204,7 @@ void TfmUppgradering::StartUpgrade(bool probe) {
   request.DateStamp = DateStamp();
   request.Files = FFiles;
   try {
-    request.Ftp = FtpSettingsFrom(edServerFTP->text(), edSokvagFTP->text());
+    request.Ftp = FtpSettingsFrom(edServerFTP->text(), edSokvagFTP->text(), cbFTPS->isChecked());
   } catch (const std::exception& error) {
     // A server field that names no port: the reason, then the failure.
     SetScreenCursor(kDefaultCursor);

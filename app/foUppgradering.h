@@ -83,6 +83,7 @@ class TfmUppgradering : public TForm {
   TPushButton* btUppgradera;
   TPushButton* btStarta;
   TCheckBox* cbStarta;
+  TCheckBox* cbFTPS;  // encrypted FTP, on "Inställning"
   TPanel* pnProgramTabla;
   TTextField* edProgramText;
 

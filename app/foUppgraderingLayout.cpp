@@ -138,6 +138,13 @@ void TfmUppgradering::CreateControls() {
   edSokvagBackup = makeSettingsField(tsInstallning, 89, 46, "");
   btSpara = makeSmallButton(tsInstallning, "Spara", {285, 18, 64, 18});
   btTest = makeSmallButton(tsInstallning, "Testa", {285, 42, 64, 18});
+  // The row under the fields, the page's only free room: 11 pixels, one
+  // line of the 10-pixel font.
+  cbFTPS = new TCheckBox(tsInstallning, "Krypterad överföring (FTPS)");
+  cbFTPS->setGeometry(89, 64, 186, 11);
+  cbFTPS->setFont(10);
+  cbFTPS->setTextColor(kBlack);
+  cbFTPS->setFocusRule(TFocusRule::ClickOnly);
 
   // The status bar with its lamp, and the information box.
   pnStatus = new TPanel(this);
@@ -198,6 +205,8 @@ void TfmUppgradering::SetHints() {
   edSokvagBackup->setHint("Sökvägen till backupfil. Exempel på sökväg är: C:\\Program Files\\Orvella\\Backup  "
                           "Lås upp med dubbelklick.");
   btSpara->setHint("Sparar inställningar i Windows register");
+  cbFTPS->setHint("Krypterar inloggning och filer mot FTP-servern (FTPS). Servern måste erbjuda det. "
+                  "Sparas med Spara.");
   btTest->setHint("Testar så att sökvägen är rätt till FTP-servern och att det går att ladda ner och skicka "
                   "filer utan problem.");
   meInfoText->setHint("Informationstext");

@@ -15,7 +15,7 @@ void TfmUppgradering::btExternkopiaClick() {
   TTransmissionRequest request;
   try {
     PrepareBackupNames();
-    request.Ftp = FtpSettingsFrom(edServerFTP->text(), edSokvagFTP->text());
+    request.Ftp = FtpSettingsFrom(edServerFTP->text(), edSokvagFTP->text(), cbFTPS->isChecked());
   } catch (const std::exception& error) {
     // Nothing is sent (the database location cannot be read, a server field
     // that names no port): the general error handler says why, and the page

@@ -36,6 +36,26 @@ TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   EXPECT_EQ(again.edSokvagBackup->text(), "/srv/säkerhet");
 }
 
+// The FTPS box is a setting of its page: off on a first start, stored by
+// "Spara" with the fields, not by a click.
+TEST_F(WindowTest, TheFtpsBoxIsOffAtFirstAndStoredBySpara) {
+  TfmUppgradering& w = open();
+  w.pcUppgradering->setCurrentIndex(2);
+  EXPECT_FALSE(w.cbFTPS->isChecked());
+  ClickMouse(w.cbFTPS, TMouseButton::Left, {6, w.cbFTPS->height() / 2});
+  ASSERT_TRUE(w.cbFTPS->isChecked());
+  EXPECT_EQ(stored(kFtpsKey), "(no value)") << "a click alone stores nothing";
+  Click(w.btSpara);
+  EXPECT_EQ(stored(kFtpsKey), "True");
+
+  window.reset();
+  TfmUppgradering& again = open();
+  EXPECT_TRUE(again.cbFTPS->isChecked());
+  again.cbFTPS->setChecked(false);
+  Click(again.btSpara);
+  EXPECT_EQ(stored(kFtpsKey), "False");
+}
+
 TEST_F(WindowTest, TheAutoStartFlagIsStoredOnEveryClick) {
   TfmUppgradering& w = open();
   ASSERT_TRUE(w.cbStarta->isChecked());

@@ -96,6 +96,22 @@ TEST_F(UnattendedTest, EachFailureIsOneLineWithItsCauseAndTheRunFails) {
   EXPECT_NE(sending[0].find("(", std::string(kNotSent).size()), std::string::npos) << sending[0];
 }
 
+// The stored FTPS setting holds without the window too: a server without
+// TLS fails the job with the reason, and nothing is sent.
+TEST_F(UnattendedTest, TheStoredFtpsSettingRequiresTls) {
+  FtpTestServer server;
+  storeSettings(server);
+  storeText(kFtpsKey, "True");
+  writeFile(backupDir / backupName(), "backup");
+
+  EXPECT_EQ(run({TUnattendedJob::Send}), 1);
+
+  const auto sending = linesOf("--sand: ");
+  ASSERT_EQ(sending.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_EQ(sending[0], "--sand: " + std::string(kNotSent) + " (" + kTlsNotOffered + ")");
+  EXPECT_FALSE(fs::exists(remote(server, archiveName()))) << "nothing reached the server";
+}
+
 TEST_F(UnattendedTest, ASettingThatNamesNoPortStopsOnlyItsJob) {
   storeText(kServerFtpKey, "127.0.0.1:70000");
   EXPECT_EQ(run({TUnattendedJob::Test}), 1);

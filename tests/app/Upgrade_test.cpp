@@ -4,6 +4,7 @@
 // one, and a failure is reported and leaves no session behind.
 #include "UpgradeTestSupport.h"
 
+#include "app/JobTexts.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/platform/FaultyFiles.h"
 
@@ -239,6 +240,36 @@ TEST_F(UpgradeTest, ADownloadOfAnotherSizeThanAnnouncedIsRefused) {
   EXPECT_EQ(w.edProgramText->text(), kFailed);
   EXPECT_EQ(w.shStatus->color(), kLampFailure);
   EXPECT_TRUE(w.isVisible()) << "nothing started";
+}
+
+// With FTPS ticked, a server that offers no TLS gets the request for it
+// and nothing more: not the account, not a command of the upgrade. The
+// reason is told in Swedish, and the program file stays.
+TEST_F(UpgradeTest, WithFtpsTickedAServerWithoutTlsGetsNoAccount) {
+  std::string afterRefusal;
+  ScriptedFtpPeer peer([&](ScriptedFtpPeer& p) {
+    p.send("220 Plain FTP only.\r\n");
+    p.reply("AUTH TLS", "500 AUTH not understood.\r\n");
+    afterRefusal = p.command();
+  });
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  TfmUppgradering& w = open();
+  w.edServerFTP->setText("127.0.0.1:" + std::to_string(peer.port()));
+  w.edSokvagFTP->setText("/foretag/kvalda");
+  w.cbStarta->setChecked(false);
+  w.cbFTPS->setChecked(true);
+
+  Click(w.btUppgradera);
+  finish(w);
+  peer.finish();
+
+  EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
+  EXPECT_EQ(afterRefusal, "<closed>") << "the client sent more after the refusal";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, std::string(kTlsNotOffered) + ".");
+  EXPECT_EQ(w.edProgramText->text(), kFailed);
+  EXPECT_EQ(w.shStatus->color(), kLampFailure);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
 }
 
 TEST_F(UpgradeTest, AfterAMissingRemoteFileTheNextClickDownloadsIt) {

@@ -397,6 +397,7 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
   };
   fits(w.Label4, w.Label4->text(), 0);
   fits(w.cbStarta, w.cbStarta->text(), 18);  // the box and its gap
+  fits(w.cbFTPS, w.cbFTPS->text(), 18);
   for (TPushButton* b : {w.btUppgradera, w.btStarta, w.btInternkopia, w.btExternkopia})
     fits(b, b->text(), 16 + 4 + 4);  // the picture, its gap and the edges
   for (TPushButton* b : {w.btSpara, w.btTest}) fits(b, b->text(), 4);
