@@ -22,6 +22,7 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/ftp/PausingStream.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -253,45 +254,13 @@ TEST_F(RealServer, FileSizeIsTheFilesByteCountOrMinusOne) {
   ftp.HangUp();
 }
 
-// A local file that, once a mebibyte of it has gone out, lets another thread
-// break the upload off and goes on only when that has happened.
-class PausingStream : public TNetStream {
- public:
-  explicit PausingStream(int64_t size) : FSize(size) {}
-  int64_t Read(void* buffer, int64_t count) override {
-    if (FPosition >= (1 << 20) && !FPaused) {
-      FPaused = true;
-      FReached.set_value();
-      FResume.get_future().wait();
-    }
-    std::memset(buffer, 'b', static_cast<size_t>(count));
-    FPosition += count;
-    return count;
-  }
-  void Write(const void*, int64_t) override {}
-  int64_t Position() const override { return FPosition; }
-  void SetPosition(int64_t position) override { FPosition = position; }
-  int64_t Size() const override { return FSize; }
-  void SetSize(int64_t size) override { FSize = size; }
-
-  std::future<void> reached() { return FReached.get_future(); }
-  void resume() { FResume.set_value(); }
-
- private:
-  int64_t FSize;
-  int64_t FPosition = 0;
-  bool FPaused = false;
-  std::promise<void> FReached;
-  std::promise<void> FResume;
-};
-
 // An upload broken off in the middle from another thread: the server is told
 // (reset, ABOR) while its control connection goes on, so the partial file can
 // be removed and nothing stays under the name.
 TEST_F(RealServer, AnUploadBrokenOffMidTransferLeavesTheSessionToRemoveThePartialFile) {
   TNetFTP ftp;
   openSession(ftp);
-  PausingStream stream(int64_t{256} << 20);
+  PausingStream stream(int64_t{256} << 20, 'b');
   std::future<void> reached = stream.reached();
   std::thread closer([&] {
     reached.wait();

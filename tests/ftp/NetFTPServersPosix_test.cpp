@@ -26,6 +26,7 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 #include "tests/support/PackagedFtpServer.h"
+#include "tests/ftp/PausingStream.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -234,36 +235,6 @@ TEST_P(PackagedServer, RefusalsAreTheServersOwnReplies) {
 
 // An archive stream that, once a mebibyte of it has gone out, lets another
 // thread break the upload off and goes on only when that has happened.
-class PausingArchive : public TNetStream {
- public:
-  explicit PausingArchive(int64_t size) : FSize(size) {}
-  int64_t Read(void* buffer, int64_t count) override {
-    if (FPosition >= (1 << 20) && !FPaused) {
-      FPaused = true;
-      FReached.set_value();
-      FResume.get_future().wait();
-    }
-    std::memset(buffer, 'a', static_cast<size_t>(count));
-    FPosition += count;
-    return count;
-  }
-  void Write(const void*, int64_t) override {}
-  int64_t Position() const override { return FPosition; }
-  void SetPosition(int64_t position) override { FPosition = position; }
-  int64_t Size() const override { return FSize; }
-  void SetSize(int64_t size) override { FSize = size; }
-
-  std::future<void> reached() { return FReached.get_future(); }
-  void resume() { FResume.set_value(); }
-
- private:
-  int64_t FSize;
-  int64_t FPosition = 0;
-  bool FPaused = false;
-  std::promise<void> FReached;
-  std::promise<void> FResume;
-};
-
 // An upload broken off in the middle (the program closed during a
 // transmission), over a complete archive of an earlier upload that day. What
 // the server holds after the reset and ABOR is its own affair (recorded in
@@ -273,7 +244,7 @@ TEST_P(PackagedServer, ABrokenOffUploadLeavesNothingUnderTheDaysName) {
   writeFile(remote("Orvella_20261213.zip"), pattern(50000, 6));
   TNetFTP ftp;
   openSession(ftp);
-  PausingArchive archive(int64_t{64} << 20);
+  PausingStream archive(int64_t{64} << 20, 'a');
   std::future<void> reached = archive.reached();
   std::thread closer([&] {
     reached.wait();
