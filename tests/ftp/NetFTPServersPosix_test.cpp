@@ -233,8 +233,6 @@ TEST_P(PackagedServer, RefusalsAreTheServersOwnReplies) {
   std::filesystem::permissions(remote("skyddad"), std::filesystem::perms::owner_all);
 }
 
-// An archive stream that, once a mebibyte of it has gone out, lets another
-// thread break the upload off and goes on only when that has happened.
 // An upload broken off in the middle (the program closed during a
 // transmission), over a complete archive of an earlier upload that day. What
 // the server holds after the reset and ABOR is its own affair (recorded in
