@@ -2,13 +2,7 @@
 #include "tests/support/FtpTestServer.h"
 
 #ifndef _WIN32
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +15,9 @@
 #include <thread>
 
 #include "tests/support/TestSockets.h"
+#ifndef _WIN32
+#include "tests/support/ServerProcess.h"
+#endif
 
 namespace {
 
@@ -31,20 +28,6 @@ std::string defaultScriptPath() {
   return "scripts/ftp-server";
 #endif
 }
-
-#ifndef _WIN32
-bool acceptsConnections(int port) {
-  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(s);
-  return ok;
-}
-#endif
 
 }  // namespace
 
@@ -143,49 +126,16 @@ void FtpTestServer::start() {
                                         "--user", FOptions.user, "--password", FOptions.password,
                                         "--port", "0", "--port-file", portFile};
   arguments.insert(arguments.end(), FOptions.extraArguments.begin(), FOptions.extraArguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t parent = ::getpid();
-  FPid = ::fork();
-  if (FPid < 0) throw std::runtime_error("cannot start the FTP server");
-  if (FPid == 0) {
-    // The server must not outlive a test program that dies.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status;
-    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-      FPid = -1;
+  FPid = serverprocess::startTied(std::move(arguments));
+  switch (serverprocess::waitForListening(FPid, portFile, 30, FPort)) {
+    case serverprocess::Start::Listening: return;
+    case serverprocess::Start::Ended:
       throw std::runtime_error("the FTP server ended at start-up (" + FOptions.scriptPath + ")");
-    }
-    std::ifstream in(portFile);
-    if (in >> FPort && FPort > 0 && acceptsConnections(FPort)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    case serverprocess::Start::TimedOut: break;
   }
   throw std::runtime_error("the FTP server did not start listening");
 }
 
-void FtpTestServer::stop() {
-  if (FPid <= 0) return;
-  ::kill(FPid, SIGTERM);
-  int status;
-  for (int i = 0; i < 250; ++i) {
-    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-      FPid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(FPid, SIGKILL);
-  ::waitpid(FPid, &status, 0);
-  FPid = -1;
-}
+void FtpTestServer::stop() { serverprocess::stop(FPid); }
 
 #endif

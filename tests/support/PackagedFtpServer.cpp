@@ -1,6 +1,8 @@
 // Starts and stops tests/support/packaged-ftp-server for a test.
 #include "tests/support/PackagedFtpServer.h"
 
+#include "tests/support/ServerProcess.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -50,18 +52,6 @@ std::string runScript(const std::vector<std::string>& arguments, int& status) {
   return out;
 }
 
-bool acceptsConnections(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(s);
-  return ok;
-}
-
 }  // namespace
 
 std::string PackagedFtpServer::WhyNot(const std::string& server, const std::string& user) {
@@ -109,47 +99,16 @@ void PackagedFtpServer::start() {
     arguments.push_back("--config");
     arguments.push_back(line);
   }
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t parent = ::getpid();
-  FPid = ::fork();
-  if (FPid < 0) throw std::runtime_error("cannot start the FTP server");
-  if (FPid == 0) {
-    // The server must not outlive a test program that dies.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status;
-    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-      FPid = -1;
-      throw std::runtime_error(FOptions.server + " ended at start-up: " + logTail());
-    }
-    std::ifstream in(portFile);
-    if (in >> FPort && FPort > 0 && acceptsConnections(FPort)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  FPid = serverprocess::startTied(std::move(arguments));
+  switch (serverprocess::waitForListening(FPid, portFile, 60, FPort)) {
+    case serverprocess::Start::Listening: return;
+    case serverprocess::Start::Ended: throw std::runtime_error(FOptions.server + " ended at start-up: " + logTail());
+    case serverprocess::Start::TimedOut: break;
   }
   throw std::runtime_error(FOptions.server + " did not start listening: " + logTail());
 }
 
 void PackagedFtpServer::stop() {
-  if (FPid <= 0) return;
   // The launcher stops the server it runs, by its process id, on SIGTERM.
-  ::kill(FPid, SIGTERM);
-  int status;
-  for (int i = 0; i < 250; ++i) {
-    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-      FPid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(FPid, SIGKILL);
-  ::waitpid(FPid, &status, 0);
-  FPid = -1;
+  serverprocess::stop(FPid);
 }
