@@ -1,13 +1,17 @@
 // The program itself without a window, as cron runs it: no display, the
 // settings in the registry store, the nightly "--sakerhetskopiera --sand"
-// against a real database server and a real FTP server. The exit status
+// against a real database server and a real FTP server, and the FTP jobs
+// against the FTP servers people run. The exit status
 // is 0 only when both succeeded; each line goes to standard output.
-#include "OperationsTestSupport.h"
+#include "UpgradeTestSupport.h"
 
+#include "app/FtpSettings.h"
 #include "app/JobTexts.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/support/PackagedFtpServer.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +143,48 @@ TEST_F(UnattendedProgramTest, AFailedBackupFailsTheRunWithTheServersReason) {
   EXPECT_EQ(linesOf(run, "--sand: " + std::string(kNotCompressed)).size(), 1u) << testing::PrintToString(run.lines);
   EXPECT_TRUE(fs::is_empty(fs::path(server.home()) / "foretag"));
 }
+
+// The program's FTP jobs without the window, as whoever looks after an
+// installation runs them, against the FTP servers people run (Debian's
+// proftpd, vsftpd and pure-ftpd, each as the user running the test, with the
+// program's account): the upgrade, the test and the sending all succeed,
+// byte for byte. A server that cannot run here is skipped with the reason.
+class UnattendedOnServerTest : public UnattendedProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnattendedOnServerTest, UpgradeTestAndSendingSucceed) {
+  const std::string reason = PackagedFtpServer::WhyNot(GetParam(), kFtpUser);
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  PackagedFtpServer::Options options;
+  options.server = GetParam();
+  PackagedFtpServer server(options);
+  // Without root no server changes its root folder: the folder's whole path.
+  const fs::path folder = fs::path(server.root()) / "foretag";
+  fs::create_directories(folder);
+  const std::string newProgram = windowsProgram("MZ new program\n", randomBytes(300 * 1024, 5));
+  writeFile(folder / "Orvella2.exe", newProgram);
+  writeFile(folder / "Orvella2.dsk", "probe");
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  writeFile(backupDir / backupName(), randomBytes(400 * 1024, 6));
+  storeText(kServerFtpKey, "127.0.0.1:" + std::to_string(server.port()));
+  storeText(kSokvagFtpKey, folder.string());
+  storeText(kSokvagBackupKey, backupDir.string());
+
+  const ProgramRun run = runProgram({"--uppgradera", "--testa", "--sand"});
+
+  EXPECT_EQ(run.status, 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), newProgram);
+  EXPECT_EQ(readFile(workDir / ("Orvella2_" + todaysStamp() + ".exe")), kOldProgram);
+  EXPECT_FALSE(fs::exists(workDir / "Orvella2.dsk")) << "the test's probe goes again";
+  ASSERT_TRUE(fs::exists(folder / archiveName())) << testing::PrintToString(run.lines);
+  EXPECT_EQ(readFile(folder / archiveName()), readFile(backupDir / "Archive" / archiveName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, UnattendedOnServerTest, ::testing::Values("proftpd", "vsftpd", "pure-ftpd"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 struct UsageCase {
   std::vector<std::string> arguments;
