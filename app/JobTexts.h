@@ -21,6 +21,14 @@ inline constexpr const char* kTestWait = "Tryck Ok och vänta några sekunder";
 inline constexpr const char* kTestWorks = "Kommunikationen med FTP-servern fungerar!";
 inline constexpr const char* kTestFailed = "Fel på kommunikationen. Kontrollera inställningarna!";
 
+// What keeps the upgrade from changing the program file, and the offer to
+// upgrade with administrator rights when its folder cannot be written.
+inline constexpr const char* kProgramInUse = "Orvella är igång. Stäng Orvella och uppgradera igen!";
+inline constexpr const char* kFolderNotWritable = "Uppgradering misslyckades. Programmappen är skrivskyddad!";
+inline constexpr const char* kElevationQuestion =
+    "Programmappen går inte att skriva i. Vill du uppgradera med administratörsbehörighet?";
+inline constexpr const char* kElevationDeclined = "Uppgradering avbruten. Programmappen är skrivskyddad!";
+
 // The backup.
 inline constexpr const char* kBackupDone = "Databasen är kopierad till: ";  // + the backup folder
 inline constexpr const char* kBackupFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";

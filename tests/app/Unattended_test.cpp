@@ -3,6 +3,7 @@
 // write one line per result (a failure naming its cause), and succeed as a
 // whole only when each did. Only the backup binds the database client
 // library. UnattendedPosix_test.cpp runs the program itself.
+#include "ObstacleTestSupport.h"
 #include "UpgradeTestSupport.h"
 
 #include "app/JobTexts.h"
@@ -94,6 +95,28 @@ TEST_F(UnattendedTest, EachFailureIsOneLineWithItsCauseAndTheRunFails) {
   const auto sending = linesOf("--sand: " + std::string(kNotSent));
   ASSERT_EQ(sending.size(), 1u) << testing::PrintToString(lines);
   EXPECT_NE(sending[0].find("(", std::string(kNotSent).size()), std::string::npos) << sending[0];
+}
+
+// Orvella runs: the upgrade says so in its one line, fails the run and
+// changes nothing; once Orvella has ended the next run upgrades.
+TEST_F(UnattendedTest, AProgramFileInUseIsOneLineAndFailsTheRun) {
+  FtpTestServer server;
+  storeSettings(server);
+  const std::string newProgram = windowsProgram("MZ new program\n");
+  writeFile(remote(server, "Orvella2.exe"), newProgram);
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  ProgramHolder holder(workDir / "Orvella2.exe");
+  ASSERT_TRUE(holder.holding());
+  const std::string held = readFile(workDir / "Orvella2.exe");
+
+  EXPECT_EQ(run({TUnattendedJob::Upgrade}), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string("--uppgradera: ") + kProgramInUse}));
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", "backup"})) << "no dated copy";
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), held);
+
+  holder.release();
+  EXPECT_EQ(run({TUnattendedJob::Upgrade}), 0);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), newProgram);
 }
 
 TEST_F(UnattendedTest, ASettingThatNamesNoPortStopsOnlyItsJob) {
