@@ -31,9 +31,9 @@ class UnattendedTest : public UpgradeTest {
     storeText(kSokvagBackupKey, backupDir.string());
   }
 
-  int run(const std::vector<TUnattendedJob>& jobs) {
+  int run(const std::vector<TUnattendedJob>& jobs, FileSystem* files = nullptr) {
     lines.clear();
-    return RunUnattended(jobs, [&](const std::string& line) { lines.push_back(line); });
+    return RunUnattended(jobs, [&](const std::string& line) { lines.push_back(line); }, files);
   }
 
   // The lines that begin with `prefix`.
@@ -117,6 +117,30 @@ TEST_F(UnattendedTest, AProgramFileInUseIsOneLineAndFailsTheRun) {
   holder.release();
   EXPECT_EQ(run({TUnattendedJob::Upgrade}), 0);
   EXPECT_EQ(readFile(workDir / "Orvella2.exe"), newProgram);
+}
+
+// Both causes, as the file system tells them: one line each, the run fails,
+// nothing copied or fetched.
+TEST_F(UnattendedTest, AnObstacleToTheUpgradeIsOneLineAndFailsTheRun) {
+  FtpTestServer server;
+  storeSettings(server);
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new program\n"));
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  const struct {
+    bool inUse;
+    bool folderWritable;
+    const char* text;
+  } cases[] = {{true, true, kProgramInUse}, {false, false, kFolderNotWritable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ObstructedFiles obstructed;
+    obstructed.inUse = c.inUse;
+    obstructed.folderWritable = c.folderWritable;
+    EXPECT_EQ(run({TUnattendedJob::Upgrade}, &obstructed), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string("--uppgradera: ") + c.text}));
+    EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", "backup"})) << "no dated copy";
+    EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  }
 }
 
 TEST_F(UnattendedTest, ASettingThatNamesNoPortStopsOnlyItsJob) {
