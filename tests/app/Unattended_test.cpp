@@ -4,7 +4,6 @@
 // whole only when each did. Only the backup binds the database client
 // library. UnattendedPosix_test.cpp runs the program itself.
 #include "ObstacleTestSupport.h"
-#include "UpgradeTestSupport.h"
 
 #include "app/JobTexts.h"
 #include "app/Unattended.h"

@@ -5,7 +5,6 @@
 // is gone. Where the window can run a program with administrator rights it
 // offers the upgrade so, and reports what that run did.
 #include "ObstacleTestSupport.h"
-#include "UpgradeTestSupport.h"
 
 #include "app/JobTexts.h"
 #include "platform/Shell.h"
