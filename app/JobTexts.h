@@ -33,6 +33,14 @@ inline constexpr const char* kTlsWrongHost = "Serverns certifikat gäller inte f
 inline constexpr const char* kTlsUnavailable = "Krypterad överföring (FTPS) är inte tillgänglig på den här datorn";
 inline constexpr const char* kTlsFailed = "Den krypterade förbindelsen med servern misslyckades";
 
+// What keeps the upgrade from changing the program file, and the offer to
+// upgrade with administrator rights when its folder cannot be written.
+inline constexpr const char* kProgramInUse = "Orvella är igång. Stäng Orvella och uppgradera igen!";
+inline constexpr const char* kFolderNotWritable = "Uppgradering misslyckades. Programmappen är skrivskyddad!";
+inline constexpr const char* kElevationQuestion =
+    "Programmappen går inte att skriva i. Vill du uppgradera med administratörsbehörighet?";
+inline constexpr const char* kElevationDeclined = "Uppgradering avbruten. Programmappen är skrivskyddad!";
+
 // The backup.
 inline constexpr const char* kBackupDone = "Databasen är kopierad till: ";  // + the backup folder
 inline constexpr const char* kBackupFailed = "Fel har uppstått! Databasen kunde inte säkerhetskopieras.";

@@ -83,12 +83,13 @@ bool runToEnd(TRequest request, TLineObserver& observer, TSuccess succeeded) {
   return ok;
 }
 
-bool upgrade(bool probe, TLineObserver& observer) {
+bool upgrade(bool probe, TLineObserver& observer, FileSystem* files) {
   const TStored stored = readStored();
   TUpgradeRequest request;
   request.Probe = probe;
   request.Ftp = FtpSettingsFrom(stored.ServerFtp, stored.SokvagFtp, stored.Ftps);
   request.DateStamp = TodaysDateStamp();
+  request.Files = files;
   return runToEnd<TUpgradeJob>(std::move(request), observer, [](const TUpgradeJob::TResult& r) {
     return r.Outcome == TUpgradeOutcome::Upgraded || r.Outcome == TUpgradeOutcome::ProbeFetched;
   });
@@ -120,10 +121,10 @@ bool send(TLineObserver& observer) {
   });
 }
 
-bool runJob(TUnattendedJob job, TLineObserver& observer) {
+bool runJob(TUnattendedJob job, TLineObserver& observer, FileSystem* files) {
   switch (job) {
-    case TUnattendedJob::Upgrade: return upgrade(false, observer);
-    case TUnattendedJob::Test: return upgrade(true, observer);
+    case TUnattendedJob::Upgrade: return upgrade(false, observer, files);
+    case TUnattendedJob::Test: return upgrade(true, observer, files);
     case TUnattendedJob::Backup: return backup(observer);
     case TUnattendedJob::Send: return send(observer);
   }
@@ -132,12 +133,12 @@ bool runJob(TUnattendedJob job, TLineObserver& observer) {
 
 }  // namespace
 
-int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& write) {
+int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& write, FileSystem* files) {
   bool allSucceeded = true;
   for (const TUnattendedJob job : jobs) {
     TLineObserver observer(write, OptionOf(job));
     try {
-      if (!runJob(job, observer)) allSucceeded = false;
+      if (!runJob(job, observer, files)) allSucceeded = false;
     } catch (const std::exception& error) {
       // The settings cannot be read or name no port: the job cannot start.
       observer.Write(std::string("cannot start: ") + error.what());

@@ -27,5 +27,8 @@ using TLineWriter = std::function<void(const std::string&)>;
 // How often a job's progress is written.
 inline constexpr std::chrono::milliseconds kUnattendedProgressInterval{5000};
 
-// Runs `jobs`; returns 0 when every job succeeded, else 1.
-int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& write);
+class FileSystem;
+
+// Runs `jobs`; returns 0 when every job succeeded, else 1. The upgrade works
+// through `files` (the system's when null).
+int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& write, FileSystem* files = nullptr);

@@ -54,10 +54,29 @@ TUpgradeJob::TResult TUpgradeJob::Run(std::stop_token stop) {
     FFtp->HangUp();
   } catch (const std::exception&) {
   }
-  if (result.Outcome == TUpgradeOutcome::Upgraded) result.Text = kUpgradeDone;
-  else if (result.Outcome == TUpgradeOutcome::ProbeFetched) result.Text = kTestWorks;
-  else result.Text = FRequest.Probe ? kTestFailed : kUpgradeFailed;
+  result.Text = TextOf(result.Outcome, FRequest.Probe);
   return result;
+}
+
+const char* TUpgradeJob::TextOf(TUpgradeOutcome outcome, bool probe) {
+  switch (outcome) {
+    case TUpgradeOutcome::Upgraded: return kUpgradeDone;
+    case TUpgradeOutcome::ProbeFetched: return kTestWorks;
+    case TUpgradeOutcome::ProgramInUse: return kProgramInUse;
+    case TUpgradeOutcome::FolderNotWritable: return kFolderNotWritable;
+    default: return probe ? kTestFailed : kUpgradeFailed;
+  }
+}
+
+// What keeps the program file from being replaced, as an outcome; `otherwise`
+// when nothing does (the failure had another cause).
+TUpgradeOutcome TUpgradeJob::ObstacleOutcome(TUpgradeOutcome otherwise) {
+  switch (ObstacleToChanging(FFiles, kProgramFile)) {
+    case ChangeObstacle::FileInUse: return TUpgradeOutcome::ProgramInUse;
+    case ChangeObstacle::FolderNotWritable: return TUpgradeOutcome::FolderNotWritable;
+    case ChangeObstacle::None: break;
+  }
+  return otherwise;
 }
 
 // Without a program file there is nothing to keep and the upgrade goes on.
@@ -88,7 +107,21 @@ void TUpgradeJob::WatchProgress(int64_t announcedSize) {
 TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
   const bool program = !FRequest.Probe;
   const std::string file = FileName();
-  if (program) MakeDatedCopy();
+  if (program) {
+    // Looked at before anything is copied or fetched: the user mends it and
+    // clicks again.
+    const TUpgradeOutcome obstacle = ObstacleOutcome(TUpgradeOutcome::Upgraded);
+    if (obstacle != TUpgradeOutcome::Upgraded) return {obstacle, {}, {}};
+    try {
+      MakeDatedCopy();
+    } catch (const std::exception& error) {
+      // Started or locked since the look above: said as such; any other
+      // cause goes to the general error handler.
+      const TUpgradeOutcome late = ObstacleOutcome(TUpgradeOutcome::Error);
+      if (late != TUpgradeOutcome::Error) return {late, {}, error.what()};
+      throw;
+    }
+  }
   ApplyFtpSettings(*FFtp, FRequest.Ftp);
   FFtp->OpenSession();
   if (!FFtp->Connected() || stop.stop_requested()) return {TUpgradeOutcome::DownloadFailed, {}, {}};
@@ -96,17 +129,22 @@ TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
   const std::string remotePath = FRequest.Ftp.Folder + "/" + file;
   std::string partial;
   bool replaced = false;
+  bool changingFiles = false;  // a failure now may have an obstacle as its cause
   std::string cause;
   try {
     const int64_t announcedSize = program ? FFtp->FileSize(remotePath) : -1;
     WatchProgress(announcedSize);
+    changingFiles = true;
     partial = ReserveFileBeside(file);
+    changingFiles = false;
     // Success is decided by the server's closing reply, which DownloadFile
     // reads before it returns, not by the end of the data transfer: a
     // transfer that broke off is no upgrade.
     FFtp->DownloadFile(remotePath, partial, true);
     if (!program || HoldsAProgram(partial, announcedSize)) {
+      changingFiles = true;
       ReplaceInOneStep(partial, file);
+      changingFiles = false;
       partial.clear();
       replaced = true;
     } else {
@@ -116,6 +154,9 @@ TUpgradeJob::TResult TUpgradeJob::Fetch(std::stop_token stop) {
     cause = FtpFailureCause(error, FRequest.Ftp);
   }
   if (!partial.empty()) FFiles.DeleteFile(partial);
+  // The program file may have been started, or the folder locked, while the
+  // download ran.
+  if (changingFiles && program) return {ObstacleOutcome(TUpgradeOutcome::DownloadFailed), {}, cause};
   if (!replaced) return {TUpgradeOutcome::DownloadFailed, {}, cause};
   if (program) return {TUpgradeOutcome::Upgraded, {}, {}};
 

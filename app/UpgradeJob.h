@@ -6,9 +6,12 @@
 // program from before the day's first upgrade), then downloads the new one
 // into a file beside it, which replaces the program file only after the
 // server confirmed the whole transfer and only when it is a Windows program
-// of the size the server announced. The test downloads "Orvella2.dsk",
-// tells that the communication works (a message the job waits on) and
-// removes the file again.
+// of the size the server announced. Before any of that it looks whether the
+// program file is in use or its folder cannot be written, and stops with
+// that outcome, so that the user learns what to mend; a copy or replacement
+// that fails later for one of these reasons ends the same way. The test
+// downloads "Orvella2.dsk", tells that the communication works (a message
+// the job waits on) and removes the file again.
 //
 // Threading: construct, Start, Stop and destroy on one thread (the window's
 // main thread, or the unattended run's); the observer and `finished` are
@@ -29,10 +32,12 @@ class TNetFTP;
 
 // How an upgrade or a test ended. The view has a text for each.
 enum class TUpgradeOutcome {
-  Upgraded,        // the new program file is in place
-  ProbeFetched,    // the test's probe came and is removed again
-  DownloadFailed,  // refused, broken off or not a program: nothing replaced
-  Error,           // the dated copy, the connection or the login failed: Cause says why
+  Upgraded,           // the new program file is in place
+  ProbeFetched,       // the test's probe came and is removed again
+  DownloadFailed,     // refused, broken off or not a program: nothing replaced
+  Error,              // the dated copy, the connection or the login failed: Cause says why
+  ProgramInUse,       // the program file is held by a running program: nothing replaced
+  FolderNotWritable,  // the program's folder takes no new file: nothing replaced
 };
 
 struct TUpgradeRequest {
@@ -64,6 +69,8 @@ class TUpgradeJob {
  private:
   TResult Run(std::stop_token stop);
   TResult Fetch(std::stop_token stop);
+  TUpgradeOutcome ObstacleOutcome(TUpgradeOutcome otherwise);
+  static const char* TextOf(TUpgradeOutcome outcome, bool probe);
   void MakeDatedCopy();
   bool HoldsAProgram(const std::string& path, int64_t announcedSize);
   void WatchProgress(int64_t announcedSize);

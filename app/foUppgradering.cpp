@@ -1,6 +1,7 @@
 #include "app/foUppgradering.h"
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/DateStamp.h"
 #include "app/FtpSettings.h"
 #include "app/JobTexts.h"
@@ -27,12 +28,13 @@ TfmUppgradering::~TfmUppgradering() {
 }
 
 void TfmUppgradering::StopJobs() {
+  FElevation.reset();
   FUpgrade.reset();
   FBackup.reset();
   FTransmission.reset();
 }
 
-bool TfmUppgradering::JobRunning() const { return FUpgrade || FBackup || FTransmission; }
+bool TfmUppgradering::JobRunning() const { return FUpgrade || FElevating || FBackup || FTransmission; }
 
 // Uppgradera waits for an upgrade or test and for a transmission (an
 // upgrade with the auto-start box ticked closes the window, which would
@@ -40,7 +42,7 @@ bool TfmUppgradering::JobRunning() const { return FUpgrade || FBackup || FTransm
 // their files; the database buttons wait for both database jobs and for an
 // upgrade.
 void TfmUppgradering::UpdateJobButtons() {
-  const bool upgrading = FUpgrade != nullptr;
+  const bool upgrading = FUpgrade != nullptr || FElevating;
   const bool transmitting = FTransmission != nullptr;
   const bool backingUp = FBackupInProgress;
   btUppgradera->setEnabled(btUppgradera->isEnabled() && !upgrading && !transmitting);
@@ -159,6 +161,8 @@ void TfmUppgradering::SetStatusLamp(TColorValue color) { shStatus->setColor(colo
 
 void TfmUppgradering::SetFileSystem(FileSystem* files) { FFiles = files; }
 
+void TfmUppgradering::SetElevationShell(TElevationShellMaker make) { FMakeElevationShell = std::move(make); }
+
 std::string TfmUppgradering::DateStamp() const { return TodaysDateStamp(); }
 
 // ---- settings --------------------------------------------------------------
@@ -197,7 +201,7 @@ void TfmUppgradering::btTestClick() {
 }
 
 void TfmUppgradering::StartUpgrade(bool probe) {
-  if (FUpgrade || (FTransmission && !probe)) return;
+  if (FUpgrade || FElevating || (FTransmission && !probe)) return;
   SetScreenCursor(kHourglassCursor);
   TUpgradeRequest request;
   request.Probe = probe;
@@ -228,11 +232,19 @@ void TfmUppgradering::UpgradeFinished(const TUpgradeJob::TResult& result) {
   SetScreenCursor(kDefaultCursor);
   switch (result.Outcome) {
     case TUpgradeOutcome::Upgraded:
+      ShowUpgraded(result.Text);
+      return;
+    case TUpgradeOutcome::ProgramInUse:
       edProgramText->setText(result.Text);
-      SetStatusLamp(kLampSuccess);
-      btUppgradera->setEnabled(false);
-      btStarta->setEnabled(true);
-      if (cbStarta->isChecked()) btStartaClick();
+      SetStatusLamp(kLampFailure);
+      return;
+    case TUpgradeOutcome::FolderNotWritable:
+      if (FMakeElevationShell) {
+        OfferElevatedUpgrade();
+      } else {
+        edProgramText->setText(result.Text);
+        SetStatusLamp(kLampFailure);
+      }
       return;
     case TUpgradeOutcome::ProbeFetched:
       SetStatusLamp(kLampSuccess);
@@ -247,6 +259,53 @@ void TfmUppgradering::UpgradeFinished(const TUpgradeJob::TResult& result) {
       UpgradeFailed(probe);
       return;
   }
+}
+
+void TfmUppgradering::ShowUpgraded(const std::string& text) {
+  edProgramText->setText(text);
+  SetStatusLamp(kLampSuccess);
+  btUppgradera->setEnabled(false);
+  btStarta->setEnabled(true);
+  if (cbStarta->isChecked()) btStartaClick();
+}
+
+// The program's own unattended upgrade, run with administrator rights after
+// the system's prompt. The run blocks its thread until the elevated program
+// ends, so it waits on a worker while the window paints and answers. No
+// prompt, a "Nej" or a declined prompt change nothing.
+void TfmUppgradering::OfferElevatedUpgrade() {
+  const TMessageButton answer = ShowMessageBox(TMessageIcon::Question, kApplicationTitle, kElevationQuestion,
+                                               {TMessageButton::Yes, TMessageButton::No});
+  if (answer != TMessageButton::Yes) {
+    ElevatedUpgradeFinished({ElevatedOutcome::Declined, 0, 0});
+    return;
+  }
+  std::shared_ptr<ElevationShell> shell = FMakeElevationShell();
+  FElevating = true;
+  edProgramText->setText(kProgramProgress);
+  SetStatusLamp(kLampNeutral);
+  UpdateJobButtons();
+  FElevation = std::make_unique<TJobWorker>();
+  FElevation->Start([this, shell](std::stop_token) {
+    const ElevatedRun run = RunElevated(*shell, OwnProgramFile(), {OptionOf(TUnattendedJob::Upgrade)});
+    FObserver->Post([this, run] { RunHandler([&] { ElevatedUpgradeFinished(run); }); });
+  });
+}
+
+// The elevated run's exit status says whether it upgraded (0) or not; its
+// own lines went to its log file.
+void TfmUppgradering::ElevatedUpgradeFinished(const ElevatedRun& run) {
+  if (FElevation) FElevation->Wait();
+  FElevation.reset();
+  FElevating = false;
+  btUppgradera->setEnabled(!FTransmission);
+  UpdateJobButtons();
+  if (run.Outcome == ElevatedOutcome::Finished && run.ExitCode == 0) {
+    ShowUpgraded(kUpgradeDone);
+    return;
+  }
+  edProgramText->setText(run.Outcome == ElevatedOutcome::Declined ? kElevationDeclined : kUpgradeFailed);
+  SetStatusLamp(kLampFailure);
 }
 
 // Reports a failed download. Never starts the product.

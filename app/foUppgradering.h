@@ -26,8 +26,10 @@
 #include "app/UpgradeJob.h"
 #include "controls/Controls.h"
 #include "controls/IntervalTimer.h"
+#include "platform/Shell.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -119,6 +121,14 @@ class TfmUppgradering : public TForm {
   // unless a test puts a wrapper there, which must outlive the window).
   void SetFileSystem(FileSystem* files);
 
+  // Makes the system's part of a run with administrator rights, one per run
+  // (see Shell.h). Where it is set, a program folder that cannot be written
+  // brings the offer to upgrade with administrator rights; where it is empty
+  // (Linux) the failure is only reported. The window makes the system's one
+  // where the platform has it; a test puts its own there.
+  using TElevationShellMaker = std::function<std::unique_ptr<ElevationShell>()>;
+  void SetElevationShell(TElevationShellMaker make);
+
   // A job runs (its result has not come yet).
   bool JobRunning() const;
 
@@ -160,6 +170,16 @@ class TfmUppgradering : public TForm {
   void UpgradeFailed(bool probe);
   std::unique_ptr<TUpgradeJob> FUpgrade;
   FileSystem* FFiles;
+
+  // The upgrade with administrator rights: asked for on the main thread,
+  // run (and waited for) on a worker of its own, reported on the main thread.
+  void OfferElevatedUpgrade();
+  void ElevatedUpgradeFinished(const ElevatedRun& run);
+  void ShowUpgraded(const std::string& text);
+  TElevationShellMaker FMakeElevationShell =
+      ElevationAvailable() ? TElevationShellMaker(SystemElevationShell) : TElevationShellMaker();
+  std::unique_ptr<TJobWorker> FElevation;  // one per run
+  bool FElevating = false;  // from Ja to the report
 
   // Both database jobs: the buttons disabled, the page's progress field with
   // its text shown, lamp neutral, busy cursor; and back.

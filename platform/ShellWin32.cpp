@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "platform/CodePages.h"
 
 void ShellOpen(const std::string& file) {
@@ -37,6 +39,15 @@ class ShellRunAs : public ElevationShell {
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
     info.lpParameters = line.c_str();
+    // An elevated program starts in the system's folder unless told
+    // otherwise: it works in the caller's folder, as the caller does.
+    std::vector<wchar_t> folder(MAX_PATH + 1);
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length >= folder.size()) {
+      folder.resize(length + 1);
+      length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    }
+    if (length > 0 && length < folder.size()) info.lpDirectory = folder.data();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
       error = int(GetLastError());

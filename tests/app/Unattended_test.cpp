@@ -3,7 +3,7 @@
 // write one line per result (a failure naming its cause), and succeed as a
 // whole only when each did. Only the backup binds the database client
 // library. UnattendedPosix_test.cpp runs the program itself.
-#include "UpgradeTestSupport.h"
+#include "ObstacleTestSupport.h"
 
 #include "app/JobTexts.h"
 #include "app/Unattended.h"
@@ -30,9 +30,9 @@ class UnattendedTest : public UpgradeTest {
     storeText(kSokvagBackupKey, backupDir.string());
   }
 
-  int run(const std::vector<TUnattendedJob>& jobs) {
+  int run(const std::vector<TUnattendedJob>& jobs, FileSystem* files = nullptr) {
     lines.clear();
-    return RunUnattended(jobs, [&](const std::string& line) { lines.push_back(line); });
+    return RunUnattended(jobs, [&](const std::string& line) { lines.push_back(line); }, files);
   }
 
   // The lines that begin with `prefix`.
@@ -110,6 +110,52 @@ TEST_F(UnattendedTest, TheStoredFtpsSettingRequiresTls) {
   ASSERT_EQ(sending.size(), 1u) << testing::PrintToString(lines);
   EXPECT_EQ(sending[0], "--sand: " + std::string(kNotSent) + " (" + kTlsNotOffered + ")");
   EXPECT_FALSE(fs::exists(remote(server, archiveName()))) << "nothing reached the server";
+}
+
+// Orvella runs: the upgrade says so in its one line, fails the run and
+// changes nothing; once Orvella has ended the next run upgrades.
+TEST_F(UnattendedTest, AProgramFileInUseIsOneLineAndFailsTheRun) {
+  FtpTestServer server;
+  storeSettings(server);
+  const std::string newProgram = windowsProgram("MZ new program\n");
+  writeFile(remote(server, "Orvella2.exe"), newProgram);
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  ProgramHolder holder(workDir / "Orvella2.exe");
+  ASSERT_TRUE(holder.holding());
+  const std::string held = readFile(workDir / "Orvella2.exe");
+
+  EXPECT_EQ(run({TUnattendedJob::Upgrade}), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string("--uppgradera: ") + kProgramInUse}));
+  EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", "backup"})) << "no dated copy";
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), held);
+
+  holder.release();
+  EXPECT_EQ(run({TUnattendedJob::Upgrade}), 0);
+  EXPECT_EQ(readFile(workDir / "Orvella2.exe"), newProgram);
+}
+
+// Both causes, as the file system tells them: one line each, the run fails,
+// nothing copied or fetched.
+TEST_F(UnattendedTest, AnObstacleToTheUpgradeIsOneLineAndFailsTheRun) {
+  FtpTestServer server;
+  storeSettings(server);
+  writeFile(remote(server, "Orvella2.exe"), windowsProgram("MZ new program\n"));
+  writeFile(workDir / "Orvella2.exe", kOldProgram);
+  const struct {
+    bool inUse;
+    bool folderWritable;
+    const char* text;
+  } cases[] = {{true, true, kProgramInUse}, {false, false, kFolderNotWritable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ObstructedFiles obstructed;
+    obstructed.inUse = c.inUse;
+    obstructed.folderWritable = c.folderWritable;
+    EXPECT_EQ(run({TUnattendedJob::Upgrade}, &obstructed), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string("--uppgradera: ") + c.text}));
+    EXPECT_EQ(filesIn(workDir), (std::vector<std::string>{"Orvella2.exe", "backup"})) << "no dated copy";
+    EXPECT_EQ(readFile(workDir / "Orvella2.exe"), kOldProgram);
+  }
 }
 
 TEST_F(UnattendedTest, ASettingThatNamesNoPortStopsOnlyItsJob) {

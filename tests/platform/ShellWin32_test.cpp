@@ -68,16 +68,19 @@ TEST(ShellQuoting, TheSystemSplitsTheLineBackIntoTheArguments) {
 // elevation prompt: it runs the program as the same user, so only a run
 // that the user allows can be seen here; declining is the stand-in shell's
 // case in Shell_test.)
+// The elevated run works in the caller's folder (where the program file to
+// upgrade is), not in its own nor in the system's.
 TEST_F(ShellTest, ARunWithAdministratorRightsIsWaitedForAndReportsItsExitStatus) {
-  fs::copy_file(ORV_SHELL_PROBE, folder.path() / "Orvella2Upp.exe");
+  fs::create_directory(folder.path() / "bin");
+  fs::copy_file(ORV_SHELL_PROBE, folder.path() / "bin" / "Orvella2Upp.exe");
   EXPECT_TRUE(ElevationAvailable());
-  const ElevatedRun run = RunElevated(*SystemElevationShell(), (folder.path() / "Orvella2Upp.exe").string(),
+  const ElevatedRun run = RunElevated(*SystemElevationShell(), (folder.path() / "bin" / "Orvella2Upp.exe").string(),
                                       {"--uppgradera", "C:\\Program Files\\Orvella", "exit=7"});
   ASSERT_EQ(run.Outcome, ElevatedOutcome::Finished) << "system error " << run.Error;
   EXPECT_EQ(run.ExitCode, 7u);
   EXPECT_EQ(testfiles::readFile(folder.path() / "marker"),
             "started\n--uppgradera\nC:\\Program Files\\Orvella\nexit=7")
-      << "ended before the run returned, with its arguments whole";
+      << "ended before the run returned, in the caller's folder, with its arguments whole";
 }
 
 TEST_F(ShellTest, AMissingProgramFailsWithTheSystemsError) {
