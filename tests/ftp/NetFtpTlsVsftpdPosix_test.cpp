@@ -49,7 +49,7 @@ class Vsftpd {
     std::string command = kLauncher + " start vsftpd --user " + kAnonymous + " --root " + FRoot.string() +
                           " --work " + (FWork / "work").string();
     if (!certificate.empty()) {
-      for (const std::string& line :
+      for (const char* line :
            {"ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES", "force_anon_data_ssl=YES"})
         command += " --config " + line;
       command += " --config rsa_cert_file=" + (pki / (certificate + ".pem")).string();
