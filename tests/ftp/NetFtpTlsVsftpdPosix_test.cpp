@@ -51,7 +51,7 @@ class Vsftpd {
     if (!certificate.empty()) {
       for (const char* line :
            {"ssl_enable=YES", "allow_anon_ssl=YES", "force_anon_logins_ssl=YES", "force_anon_data_ssl=YES"})
-        command += " --config " + line;
+        command += std::string(" --config ") + line;
       command += " --config rsa_cert_file=" + (pki / (certificate + ".pem")).string();
       command += " --config rsa_private_key_file=" + (pki / (certificate + ".key")).string();
     }
