@@ -85,9 +85,6 @@ class TestAuthority : public testing::Environment {
 #endif
   }
   void TearDown() override {
-#ifdef _WIN32
-    forgetInTheUsersStore();
-#endif
     if (FMadeHere) std::filesystem::remove_all(folder);
   }
 
@@ -102,34 +99,13 @@ class TestAuthority : public testing::Environment {
     std::vector<BYTE> der(size);
     require(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr),
             "cannot read the test's authority");
-    FAuthority = CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
-    require(FAuthority != nullptr, "cannot read the test's authority");
     HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
     require(store != nullptr, "cannot open the user's trust store");
-    // Each run makes an authority of its own under one name: the ones an
-    // earlier run could not take away go first, so the store never grows.
-    removeAuthorities(store);
-    const BOOL added = CertAddCertificateContextToStore(store, FAuthority, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                        CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     CertCloseStore(store, 0);
     require(added, "cannot trust the test's authority");
   }
-  static void forgetInTheUsersStore() {
-    if (FAuthority == nullptr) return;
-    if (HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT")) {
-      removeAuthorities(store);
-      CertCloseStore(store, 0);
-    }
-    CertFreeCertificateContext(FAuthority);
-    FAuthority = nullptr;
-  }
-  // Every certificate in `store` with the test authority's name.
-  static void removeAuthorities(HCERTSTORE store) {
-    while (PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_NAME,
-                                                             &FAuthority->pCertInfo->Subject, nullptr)) {
-      if (!CertDeleteCertificateFromStore(found)) break;
-    }
-  }
-  static inline PCCERT_CONTEXT FAuthority = nullptr;
 #endif
   // Without its certificates no test of this program means anything: the
   // program ends as failed (a failed assertion here would skip every test).

@@ -56,6 +56,13 @@ inline void removeAll(const std::filesystem::path& path) {
                                    ignored);
   }
   std::filesystem::remove_all(path, ignored);
+#ifdef _WIN32
+  // Paths longer than the classic limit (the archiver's tests make them)
+  // go only in their long form.
+  if (std::filesystem::exists(path, ignored) && path.is_absolute()) {
+    std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + path.wstring()), ignored);
+  }
+#endif
 }
 
 // Sets the last-write time of `path` to a local date and time; false when

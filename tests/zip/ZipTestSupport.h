@@ -312,8 +312,9 @@ class ScratchTest : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    root = fs::temp_directory_path() / ("orv-zip-" + std::to_string(testfiles::processId()) + "-" + name);
-    fs::remove_all(root);
+    // A fresh folder each time: one left behind by an earlier run (Wine
+    // reuses process ids) is never in the way.
+    root = testfiles::TemporaryFolder::makeTemporaryFolder("orv-zip-" + name);
     base = root / "backup";
     fs::create_directories(base / "Archive");
   }
