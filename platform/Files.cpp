@@ -111,13 +111,16 @@ char16_t UpperCaseChar(char16_t c) {
   return c;
 }
 
+char16_t LowerCaseChar(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x178) return 0xFF;
+  return c;
+}
+
 std::u16string LowerCaseText(const std::u16string& text) {
   std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c += 32;
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c += 32;
-    else if (c == 0x178) c = 0xFF;
-  }
+  for (char16_t& c : out) c = LowerCaseChar(c);
   return out;
 }
 

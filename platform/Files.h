@@ -208,5 +208,7 @@ bool MatchesWildcard(const std::string& text, const std::string& mask);  // UTF-
 
 // Upper case of one UTF-16 unit as the wildcard test sees it.
 char16_t UpperCaseChar(char16_t c);
-// Lower-cased copy (ASCII and Latin-1 letters), for case-free name keys.
+// Lower case of one UTF-16 unit (ASCII and Latin-1 letters), for case-free name keys.
+char16_t LowerCaseChar(char16_t c);
+// Lower-cased copy (LowerCaseChar of each unit), for case-free name keys.
 std::u16string LowerCaseText(const std::u16string& text);

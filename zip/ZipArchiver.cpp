@@ -70,9 +70,8 @@ std::u16string TZipBaseArchiver::EntryName(int index) const {
 
 int TZipBaseArchiver::IndexOf(const std::u16string& entryName) const {
   const TZipDirArray& dir = currentEntries(FDirManager, FClosedDir);
-  const std::u16string key = LowerCaseText(entryName);
   for (int i = 0; i < dir.Count(); ++i) {
-    if (LowerCaseText(dir[i].EntryName) == key) return i;
+    if (TZipHashedStringList::SameName(dir[i].EntryName, entryName)) return i;
   }
   return -1;
 }

@@ -73,7 +73,7 @@ void TZipBaseArchiver::finishEntry(TDirItem& entry, TZipCentralHeader& header, u
   // zmDisabled refuses the entry, zmAuto writes it again with the room.
   if (!entry.WideSizes && (bytesWritten >= FWideSizeLimit || size >= FWideSizeLimit)) {
     if (FZip64Mode == zmAuto) throw SizesOutgrown();
-    throw EZipException(41, componentName(), {Utf16ToUtf8(entry.SourcePath)});
+    throw EZipException(41, componentName(), {entry.SourceText()});
   }
   setSize(header.CompressedSize, entry.Zip64Sizes.CompressedSize, bytesWritten);
   setSize(header.UncompressedSize, entry.Zip64Sizes.UncompressedSize, size);
@@ -225,18 +225,18 @@ void TZipBaseArchiver::refuseUnsafeName(const TDirItem& entry, const std::string
   // the code page must not bring in what the text did not hold.
   std::string fault = zippath::UnsafeNameFault(entry.EntryName);
   if (fault.empty()) fault = zippath::UnsafeNameFault(std::u16string(nameBytes.begin(), nameBytes.end()));
-  if (!fault.empty()) throw EZipException(68, componentName(), {Utf16ToUtf8(entry.SourcePath), fault});
+  if (!fault.empty()) throw EZipException(68, componentName(), {entry.SourceText(), fault});
 }
 
 std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry, uint64_t& size) {
-  const std::string sourcePath = Utf16ToUtf8(entry.SourcePath);
+  const std::string sourcePath = entry.SourceText();
   int error = 0;
   // A file layer other than the system's (a test's) supplies the bytes, and
   // may refuse; the file on disk must pass the same checks all the same.
   std::unique_ptr<FileHandle> supplied;
   if (FFiles != &SystemFileSystem()) {
     const std::string diskPath = entry.SourceDiskPath.empty() && entry.SourceBase
-                                     ? JoinDiskPath(*entry.SourceBase, entry.SourceRelative)
+                                     ? JoinDiskPath(*entry.SourceBase, entry.SourceRelativePath())
                                      : entry.SourceDiskPath;
     supplied = FFiles->OpenRead(diskPath, error);
     if (!supplied) throw EZipException(33, componentName(), {sourcePath});
@@ -249,7 +249,7 @@ std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry, 
   if (!FSourceFolder || FSourceFolder->Base() != *entry.SourceBase) {
     FSourceFolder = std::make_unique<BeneathFolder>(*entry.SourceBase);
   }
-  BeneathOpen opened = FSourceFolder->Open(entry.SourceRelative, *entry.SourceIdentity);
+  BeneathOpen opened = FSourceFolder->Open(entry.SourceRelativePath(), *entry.SourceIdentity);
   switch (opened.Refusal) {
     case BeneathRefusal::None: break;
     case BeneathRefusal::Failed: throw EZipException(33, componentName(), {sourcePath});
@@ -267,7 +267,7 @@ bool TZipBaseArchiver::StoreEntry(int index) {
   if (FCancel) return false;
   TDirItem& item = FDirManager->Dir[index];
   TZipCentralHeader& header = item.Header;
-  const std::string sourcePath = Utf16ToUtf8(item.SourcePath);
+  const std::string sourcePath = item.SourceText();
 
   bool utf8Name = false;
   const std::string name = ZipNameBytes(item.EntryName, FOptions.OEMFileNames, utf8Name);
@@ -280,7 +280,9 @@ bool TZipBaseArchiver::StoreEntry(int index) {
   std::unique_ptr<FileHandle> source;
   uint64_t size = 0;
   if (!item.IsDirectory()) {
-    if (item.SourcePath.size() >= kMaximumPathLength && item.SourcePath.find(u"\\\\?\\") == std::u16string::npos) {
+    // The limit counts UTF-16 units, as the path's text has them.
+    if (sourcePath.size() >= kMaximumPathLength && sourcePath.find("\\\\?\\") == std::string::npos &&
+        Utf8ToUtf16(sourcePath).size() >= kMaximumPathLength) {
       throw EZipException(61, componentName(), {sourcePath});
     }
     source = openSource(item, size);

@@ -7,75 +7,69 @@
 
 // ---- TZipHashedStringList
 
-uint32_t TZipHashedStringList::hash(const std::u16string& lowerName) {
+uint32_t TZipHashedStringList::hash(const std::u16string& name) {
   uint32_t h = 0;
-  for (char16_t c : lowerName) h = ((h << 2) | (h >> 30)) ^ c;
+  for (char16_t c : name) h = ((h << 2) | (h >> 30)) ^ LowerCaseChar(c);
   return h;
 }
 
-void TZipHashedStringList::rebuild() {
-  const size_t bucketCount = std::max<size_t>(FNames.size(), 1000);
-  FBuckets.assign(bucketCount, -1);
-  FItems.clear();
-  FItems.reserve(FNames.size());
-  for (size_t i = 0; i < FNames.size(); ++i) {
-    FItems.push_back({static_cast<int>(i), -1});
-    link(static_cast<int>(i));
+bool TZipHashedStringList::SameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerCaseChar(a[i]) != LowerCaseChar(b[i])) return false;
   }
+  return true;
+}
+
+void TZipHashedStringList::rebuild() {
+  const size_t bucketCount = std::max<size_t>(FHashes.size(), 1000);
+  FBuckets.assign(bucketCount, -1);
+  FNext.assign(FHashes.size(), -1);
+  for (size_t i = 0; i < FHashes.size(); ++i) link(static_cast<int>(i));
   FValid = true;
 }
 
 void TZipHashedStringList::link(int index) {
-  const size_t bucket = hash(FNames[static_cast<size_t>(index)]) % FBuckets.size();
-  FItems[static_cast<size_t>(index)].Next = FBuckets[bucket];
+  const size_t bucket = FHashes[static_cast<size_t>(index)] % FBuckets.size();
+  FNext[static_cast<size_t>(index)] = FBuckets[bucket];
   FBuckets[bucket] = index;
 }
 
 void TZipHashedStringList::unlink(int index) {
-  const size_t bucket = hash(FNames[static_cast<size_t>(index)]) % FBuckets.size();
+  const size_t bucket = FHashes[static_cast<size_t>(index)] % FBuckets.size();
   int* at = &FBuckets[bucket];
-  while (*at >= 0 && *at != index) at = &FItems[static_cast<size_t>(*at)].Next;
-  if (*at == index) *at = FItems[static_cast<size_t>(index)].Next;
+  while (*at >= 0 && *at != index) at = &FNext[static_cast<size_t>(*at)];
+  if (*at == index) *at = FNext[static_cast<size_t>(index)];
 }
 
 void TZipHashedStringList::Add(const std::u16string& name) {
-  FNames.push_back(LowerCaseText(name));
+  FHashes.push_back(hash(name));
   if (!FValid) return;
-  if (FNames.size() > 5 * FBuckets.size()) {
+  if (FHashes.size() > 5 * FBuckets.size()) {
     FValid = false;
     return;
   }
-  FItems.push_back({static_cast<int>(FNames.size() - 1), -1});
-  link(static_cast<int>(FNames.size() - 1));
+  FNext.push_back(-1);
+  link(static_cast<int>(FHashes.size() - 1));
 }
 
 void TZipHashedStringList::Delete(int index) {
-  FNames.erase(FNames.begin() + index);
+  FHashes.erase(FHashes.begin() + index);
   FValid = false;
 }
 
-void TZipHashedStringList::Set(int index, const std::u16string& name) {
-  std::u16string key = LowerCaseText(name);
-  if (FNames[static_cast<size_t>(index)] == key) return;
+void TZipHashedStringList::Set(int index, const std::u16string& oldName, const std::u16string& name) {
+  if (SameName(oldName, name)) return;
   if (FValid) unlink(index);
-  FNames[static_cast<size_t>(index)] = std::move(key);
+  FHashes[static_cast<size_t>(index)] = hash(name);
   if (FValid) link(index);
 }
 
 void TZipHashedStringList::Clear() {
-  FNames.clear();
+  FHashes.clear();
+  FNext.clear();
+  FBuckets.clear();
   FValid = false;
-}
-
-int TZipHashedStringList::IndexOf(const std::u16string& name) {
-  if (!FValid) rebuild();
-  const std::u16string key = LowerCaseText(name);
-  // The newest name wins when two share a key, as replacing keeps one record.
-  for (int item = FBuckets[hash(key) % FBuckets.size()]; item >= 0; item = FItems[static_cast<size_t>(item)].Next) {
-    const int index = FItems[static_cast<size_t>(item)].Index;
-    if (FNames[static_cast<size_t>(index)] == key) return index;
-  }
-  return -1;
 }
 
 // ---- TZipDirArray
@@ -100,12 +94,19 @@ void TZipDirArray::Delete(int index) {
 }
 
 void TZipDirArray::Rename(int index, const std::u16string& name) {
-  FItems[static_cast<size_t>(index)].EntryName = name;
-  FIndex.Set(index, name);
+  TDirItem& item = FItems[static_cast<size_t>(index)];
+  // The source stays the file it was: a path that was spelled by the old
+  // name gets its own copy first.
+  if (item.SourceRelativeIsName) {
+    item.SourceRelative = item.SourceRelativePath();
+    item.SourceRelativeIsName = false;
+  }
+  FIndex.Set(index, item.EntryName, name);
+  item.EntryName = name;
 }
 
 void TZipDirArray::Replace(int index, TDirItem item) {
-  FIndex.Set(index, item.EntryName);
+  FIndex.Set(index, FItems[static_cast<size_t>(index)].EntryName, item.EntryName);
   FItems[static_cast<size_t>(index)] = std::move(item);
 }
 
@@ -158,8 +159,10 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
       if (header.LocalHeaderOffset == kAllOnes32) zip64Length += 8;
       if (header.DiskNumberStart == 0xFFFF) zip64Length += 4;
     }
+    static const TDirItemExtras kNoExtras;
+    const TDirItemExtras& extras = item.Extras ? *item.Extras : kNoExtras;
     size_t extraLength = zip64Length;
-    for (const TZipExtraBlock& block : item.ExtraBlocks) {
+    for (const TZipExtraBlock& block : extras.ExtraBlocks) {
       if (block.HeaderId != 1) extraLength += 4 + block.Data.size();
     }
     header.ExtraLength = static_cast<uint16_t>(extraLength);
@@ -168,7 +171,7 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
     const std::string name = ZipNameBytes(item.EntryName, OemNames, utf8);
     header.Flags = utf8 ? (header.Flags | kFlagUtf8Name) : (header.Flags & ~kFlagUtf8Name);
     header.NameLength = static_cast<uint16_t>(name.size());
-    header.CommentLength = static_cast<uint16_t>(item.EntryComment.size());
+    header.CommentLength = static_cast<uint16_t>(extras.EntryComment.size());
 
     record.assign(kCentralHeaderSize, 0);
     header.WriteTo(record.data());
@@ -185,7 +188,7 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
       if (header.DiskNumberStart == 0xFFFF) { PutUInt32(block + at, item.Zip64Sizes.DiskNumberStart); at += 4; }
       record.insert(record.end(), block, block + at);
     }
-    for (const TZipExtraBlock& block : item.ExtraBlocks) {
+    for (const TZipExtraBlock& block : extras.ExtraBlocks) {
       if (block.HeaderId == 1) continue;
       unsigned char head[4];
       PutUInt16(head, block.HeaderId);
@@ -193,7 +196,7 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
       record.insert(record.end(), head, head + 4);
       record.insert(record.end(), block.Data.begin(), block.Data.end());
     }
-    record.insert(record.end(), item.EntryComment.begin(), item.EntryComment.end());
+    record.insert(record.end(), extras.EntryComment.begin(), extras.EntryComment.end());
     pending.insert(pending.end(), record.begin(), record.end());
     if (pending.size() >= kDirectoryChunk) writePending();
   }

@@ -14,7 +14,8 @@
 
 class FileHandle;
 
-// Names, lower-cased, with a bucket table for lookups. The hash takes each
+// A case-free index over names held elsewhere (the entry records): per name
+// only its hash, never a lower-cased copy. The hash takes each lower-cased
 // UTF-16 unit c as h := rotl(h, 2) xor c; the table is built on the first
 // lookup with max(count, 1000) buckets and dropped when the names outgrow five
 // per bucket or one is removed. Adding and renaming update the table in place,
@@ -23,26 +24,39 @@ class TZipHashedStringList {
  public:
   void Add(const std::u16string& name);  // appends; its index is the old Count()
   void Delete(int index);                // later indices move down by one
-  void Set(int index, const std::u16string& name);  // in place
+  // In place: `oldName` is the name held at `index` until now.
+  void Set(int index, const std::u16string& oldName, const std::u16string& name);
   void Clear();
-  int IndexOf(const std::u16string& name);  // -1 when absent
-  int Count() const { return static_cast<int>(FNames.size()); }
+  // -1 when absent; `nameAt(i)` gives the name held at index i.
+  template <class NameAt>
+  int IndexOf(const std::u16string& name, const NameAt& nameAt);
+  int Count() const { return static_cast<int>(FHashes.size()); }
+
+  // Case-free equality of two names (the case the hash ignores).
+  static bool SameName(const std::u16string& a, const std::u16string& b);
 
  private:
-  struct THashItem {
-    int Index;
-    int Next;
-  };
-  static uint32_t hash(const std::u16string& lowerName);
+  static uint32_t hash(const std::u16string& name);
   void rebuild();
   void link(int index);
   void unlink(int index);
 
-  std::vector<std::u16string> FNames;  // lower-cased
-  std::vector<int> FBuckets;           // first item per bucket, -1 for none
-  std::vector<THashItem> FItems;  // item i holds index i
+  std::vector<uint32_t> FHashes;  // of name i
+  std::vector<int> FBuckets;      // first index per bucket, -1 for none
+  std::vector<int> FNext;         // the next index in the same bucket, -1 for none
   bool FValid = false;
 };
+
+template <class NameAt>
+int TZipHashedStringList::IndexOf(const std::u16string& name, const NameAt& nameAt) {
+  if (!FValid) rebuild();
+  const uint32_t key = hash(name);
+  // The newest name wins when two share a key, as replacing keeps one record.
+  for (int index = FBuckets[key % FBuckets.size()]; index >= 0; index = FNext[static_cast<size_t>(index)]) {
+    if (FHashes[static_cast<size_t>(index)] == key && SameName(nameAt(index), name)) return index;
+  }
+  return -1;
+}
 
 // The entry records with their name index. The records sit in blocks that
 // never move as the directory grows: a directory of many small files never
@@ -58,7 +72,9 @@ class TZipDirArray {
   void Rename(int index, const std::u16string& name);
   // Puts `item` in place of the record at `index`, its name into the index.
   void Replace(int index, TDirItem item);
-  int IndexOf(const std::u16string& name) { return FIndex.IndexOf(name); }  // case-free
+  int IndexOf(const std::u16string& name) {  // case-free
+    return FIndex.IndexOf(name, [this](int i) -> const std::u16string& { return (*this)[i].EntryName; });
+  }
   void Clear();
 
   TZipDirArray() = default;

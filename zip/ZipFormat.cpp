@@ -1,6 +1,7 @@
 #include "zip/ZipFormat.h"
 
 #include "platform/CodePages.h"
+#include "zip/ZipSearch.h"
 
 void TZipCentralHeader::WriteTo(unsigned char* out) const {
   PutUInt32(out + 0, Signature);
@@ -42,6 +43,16 @@ uint64_t TDirItem::FullCompressedSize() const {
 
 uint64_t TDirItem::FullLocalHeaderOffset() const {
   return Header.LocalHeaderOffset == kAllOnes32 ? Zip64Sizes.LocalHeaderOffset : Header.LocalHeaderOffset;
+}
+
+std::string TDirItem::SourceRelativePath() const {
+  return SourceRelativeIsName ? Utf16ToUtf8(EntryName) : SourceRelative;
+}
+
+std::string TDirItem::SourceText() const {
+  if (!SourcePathIsDiskPath) return SourcePath;
+  if (!SourceDiskPath.empty() || !SourceBase) return SourceDiskPath;
+  return JoinDiskPath(*SourceBase, SourceRelativePath());
 }
 
 std::string ZipNameBytes(const std::u16string& entryName, bool oemNames, bool& utf8) {

@@ -83,44 +83,55 @@ struct TZip64Sizes {
 // What the commit does with a pending entry.
 enum : uint8_t { etAdd = 0, etMove = 1, etReplace = 3 };
 
+// What few entries carry: a comment and extra fields other than Zip64's.
+// Held apart so that an entry without them (every entry committed from disk)
+// costs one empty pointer for them.
+struct TDirItemExtras {
+  std::string EntryComment;
+  std::vector<TZipExtraBlock> ExtraBlocks;
+};
+
 // One archive entry: its central header image and what the writer needs to
-// (re)write it.
+// (re)write it. Kept small: an archive of many files holds one per file.
 struct TDirItem {
   TZipCentralHeader Header;
-  std::u16string EntryName;   // "/" separators; a directory's ends in "/"
-  std::u16string SecondName;  // unused
-  std::string EntryComment;   // unused (empty)
-  std::vector<TZipExtraBlock> ExtraBlocks;
-  uint8_t CipherKind = 0;
-  bool NeedsZip64 = false;
-  // Both sizes are held in Zip64 fields (the header's hold all ones), in the
-  // local header's extra field as in the central one.
-  bool WideSizes = false;
+  std::u16string EntryName;  // "/" separators; a directory's ends in "/"
   TZip64Sizes Zip64Sizes;
-  bool Pending = false;  // new data must be written in the current update
-  std::string EntryPassword;
-  std::shared_ptr<FileHandle> SourceStream;  // unused: sources are disk files
-  bool OwnsSource = false;
-  uint64_t SourceStart = 0;
-  uint8_t SpareFlag = 0;
-  std::u16string SourcePath;  // full path of the file that supplies the data, as text
+  // Shared and never changed once set: copies of the directory (the roll
+  // back's snapshot) share it.
+  std::shared_ptr<const TDirItemExtras> Extras;
+  // Full path of the file that supplies the data, as text (UTF-8); empty
+  // where it is the disk path itself (SourcePathIsDiskPath), as for every file
+  // found on Linux. Read it through SourceText().
+  std::string SourcePath;
   // The same path as the file system knows it, byte for byte; empty where it
-  // is the path below the folder (SourceBase and SourceRelative joined), as
+  // is the path below the folder (SourceBase and the relative path joined), as
   // for every file but one reached through a link.
   std::string SourceDiskPath;
   // The listed file again, reached without following a link: the folder
   // its search started from (one text shared by every entry found from it),
-  // its path below it and its identity when listed.
+  // its path below it and its identity when listed. The path below the
+  // folder is empty where it is the entry name's UTF-8 (SourceRelativeIsName),
+  // as for every file found from the base folder; read it through
+  // SourceRelativePath().
   std::shared_ptr<const std::string> SourceBase;
   std::string SourceRelative;
   std::optional<FileIdentity> SourceIdentity;
   uint16_t EntryMethod = kMethodDeflated;
   uint8_t EntryLevel = 1;
   uint8_t EntryTask = etAdd;
-  uint8_t ClearedFlag = 0;
+  bool NeedsZip64 = false;
+  // Both sizes are held in Zip64 fields (the header's hold all ones), in the
+  // local header's extra field as in the central one.
+  bool WideSizes = false;
+  bool Pending = false;  // new data must be written in the current update
+  bool SourceRelativeIsName = false;
+  bool SourcePathIsDiskPath = false;
 
   bool IsDirectory() const { return (Header.ExternalAttributes & 0x10) != 0; }
   uint64_t FullCompressedSize() const;
+  std::string SourceRelativePath() const;
+  std::string SourceText() const;  // SourcePath, or the disk path it equals
   uint64_t FullLocalHeaderOffset() const;
 };
 

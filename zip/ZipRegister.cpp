@@ -163,11 +163,16 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   item.EntryName = name;
   item.Pending = true;
   item.EntryTask = task;
-  item.SourcePath = found.Path;
+  // Paths that the others already spell are not held twice: an archive of
+  // many files holds these for every entry.
   if (found.DiskPath != JoinDiskPath(found.OpenBase, found.OpenRelative)) item.SourceDiskPath = found.DiskPath;
   if (!FSourceBase || *FSourceBase != found.OpenBase) FSourceBase = std::make_shared<const std::string>(found.OpenBase);
   item.SourceBase = FSourceBase;
-  item.SourceRelative = found.OpenRelative;
+  item.SourceRelativeIsName = !found.OpenRelative.empty() && found.OpenRelative == Utf16ToUtf8(name);
+  if (!item.SourceRelativeIsName) item.SourceRelative = found.OpenRelative;
+  std::string pathText = Utf16ToUtf8(found.Path);
+  item.SourcePathIsDiskPath = pathText == found.DiskPath;
+  if (!item.SourcePathIsDiskPath) item.SourcePath = std::move(pathText);
   item.SourceIdentity = found.Identity;
   item.EntryLevel = isDirectory ? 0 : FCompressionMode;
   item.EntryMethod = archiveMethod();
