@@ -285,6 +285,19 @@ void TZipBaseArchiver::commit() {
     FStream->Seek(cutPoint);
     FStream->SetSize(cutPoint);
 
+    // Small sources are opened, read and compressed ahead of the writing on
+    // worker threads, through the system's file layer only (another layer,
+    // a test's, sees every open on this thread, in order).
+    struct EndPrefetch {
+      std::unique_ptr<ZipPrefetcher>& Prefetch;
+      ~EndPrefetch() { Prefetch.reset(); }
+    } endPrefetch{FPrefetch};
+    const unsigned threads = compressionThreads();
+    if (threads > 1 && FFiles == &SystemFileSystem()) {
+      FPrefetch = std::make_unique<ZipPrefetcher>(threads, 4 * threads, componentName());
+    }
+    FLookahead = first;
+
     int index = first;
     while (index < dir.Count() && !FCancel) {
       TDirItem& item = dir[index];
@@ -294,6 +307,7 @@ void TZipBaseArchiver::commit() {
       do {
         step = 1;
         if (item.Pending) {
+          prefetch(index);
           const uint64_t entryStart = FStream->Position();
           try {
             stored = StoreEntry(index);
@@ -322,6 +336,7 @@ void TZipBaseArchiver::commit() {
         ++index;
       } else {
         dir.Delete(index);
+        if (FLookahead > index) --FLookahead;
       }
     }
     if (!FCancel && !aborted) {

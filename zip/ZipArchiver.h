@@ -45,7 +45,12 @@
 // different threads may run at once: the search and registration of files is
 // serialised by one process-wide lock, the compression is not. An entry
 // larger than one block is compressed on worker threads that the call starts
-// and joins before it returns or raises (see SetCompressionThreads).
+// and joins before it returns or raises (see SetCompressionThreads). With
+// more than one such thread and the system's file layer, the sources of
+// small entries are opened, read and compressed a few entries ahead of the
+// writing on worker threads too (ZipPrefetch.h), joined before the call
+// returns or raises; the archive, the questions asked and their order stay
+// those of one thread.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +62,7 @@
 #include "zip/ZipDirectory.h"
 #include "zip/ZipException.h"
 #include "zip/ZipPathRules.h"
+#include "zip/ZipPrefetch.h"
 
 class BeneathFolder;
 class FileSystem;
@@ -275,8 +281,13 @@ class TZipBaseArchiver {
   unsigned compressionThreads() const;
   bool compressInParallel(FileHandle& source, uint64_t size, TDirItem& entry, unsigned threads);
   bool storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, const std::string& name);
+  void storeData(TDirItem& entry, uint64_t size, uint32_t crc, const unsigned char* output, size_t outputLength,
+                 const std::string& name);
+  void prefetch(int index);
+  std::unique_ptr<ZipPrefetcher::Prepared> takePrepared(const TDirItem& item);
   void finishEntry(TDirItem& entry, TZipCentralHeader& header, uint64_t size, uint64_t bytesWritten, uint32_t crc);
-  bool writeEntry(TDirItem& item, FileHandle* source, uint64_t size, uint64_t offset, const std::string& name);
+  bool writeEntry(TDirItem& item, FileHandle* source, const ZipPrefetcher::Prepared* whole, uint64_t size,
+                  uint64_t offset, const std::string& name);
   // Raised inside StoreEntry when deflate made wide sizes of an entry whose
   // local header has no room for them.
   struct SizesOutgrown {};
@@ -315,6 +326,11 @@ class TZipBaseArchiver {
   std::unique_ptr<ZipDeflateStream> FDeflater;
   // The folder the sources of a commit are opened below, held while it runs.
   std::unique_ptr<BeneathFolder> FSourceFolder;
+  // The small entries of a commit, opened, read and compressed ahead of the
+  // writing on worker threads; FLookahead is the index of the next entry to
+  // look at for it.
+  std::unique_ptr<ZipPrefetcher> FPrefetch;
+  int FLookahead = 0;
   // The text of the folder the last entry registered was found from.
   std::shared_ptr<const std::string> FSourceBase;
 };

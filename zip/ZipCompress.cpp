@@ -179,9 +179,6 @@ bool TZipBaseArchiver::CompressEntry(FileHandle& source, uint64_t size, TDirItem
 }
 
 bool TZipBaseArchiver::storeWholeEntry(FileHandle& source, uint64_t size, TDirItem& entry, const std::string& name) {
-  // The data is known before anything is written, so the local header goes
-  // out once, final, in one write with its name and data.
-  TZipCentralHeader header = entry.Header;
   const size_t n = static_cast<size_t>(size);
   FInputBuffer.resize(n);
   if (n > 0 && source.Read(FInputBuffer.data(), n) != n) {
@@ -194,11 +191,65 @@ bool TZipBaseArchiver::storeWholeEntry(FileHandle& source, uint64_t size, TDirIt
     outputLength = deflater(entry.EntryLevel).CompressBlock(FInputBuffer.data(), n, true, FOutputBuffer);
     output = FOutputBuffer.data();
   }
+  storeData(entry, size, crc, output, outputLength, name);
+  return true;
+}
+
+void TZipBaseArchiver::storeData(TDirItem& entry, uint64_t size, uint32_t crc, const unsigned char* output,
+                                 size_t outputLength, const std::string& name) {
+  // The data is known before anything is written, so the local header goes
+  // out once, final, in one write with its name and data.
+  TZipCentralHeader header = entry.Header;
   finishEntry(entry, header, size, outputLength, crc);
   std::string record = localRecord(entry, entry.Header, name);
   record.append(reinterpret_cast<const char*>(output), outputLength);
   WriteData(record.data(), record.size());
-  return true;
+}
+
+namespace {
+
+// Whether an entry's source may be opened and read ahead of the writing: a
+// file listed small enough to be stored whole, that the writer will not
+// refuse before opening it (an unsafe name, a path too long).
+bool mayPrefetch(const TDirItem& item, size_t blockSize) {
+  if (!item.Pending || item.IsDirectory() || !item.SourceIdentity || !item.SourceBase) return false;
+  if (item.Header.UncompressedSize > blockSize) return false;
+  if (item.SourceText().size() >= kMaximumPathLength) return false;
+  return zippath::UnsafeNameFault(item.EntryName).empty();
+}
+
+}  // namespace
+
+void TZipBaseArchiver::prefetch(int index) {
+  if (!FPrefetch) return;
+  TZipDirArray& dir = FDirManager->Dir;
+  // The entries before `index` are written.
+  if (FLookahead < index) FLookahead = index;
+  while (!FPrefetch->Full() && FLookahead < dir.Count()) {
+    const TDirItem& item = dir[FLookahead++];
+    if (!mayPrefetch(item, blockSizeFor(item.EntryLevel))) continue;
+    ZipPrefetcher::Job job;
+    job.Base = item.SourceBase;
+    job.Relative = item.SourceRelativePath();
+    job.Identity = *item.SourceIdentity;
+    job.SourceText = item.SourceText();
+    job.Deflated = item.EntryMethod == kMethodDeflated;
+    job.Level = item.EntryLevel;
+    job.BlockSize = blockSizeFor(item.EntryLevel);
+    FPrefetch->Submit(std::move(job));
+  }
+}
+
+std::unique_ptr<ZipPrefetcher::Prepared> TZipBaseArchiver::takePrepared(const TDirItem& item) {
+  // The head of the queue is this entry's when it was prepared ahead; an
+  // entry stored again (Retry) or not prepared opens its source itself.
+  if (!FPrefetch || FPrefetch->Empty() || !item.SourceIdentity) return nullptr;
+  const ZipPrefetcher::Job& next = FPrefetch->Next();
+  if (next.Base != item.SourceBase || next.Identity != *item.SourceIdentity ||
+      next.Relative != item.SourceRelativePath()) {
+    return nullptr;
+  }
+  return FPrefetch->Take();
 }
 
 std::string TZipBaseArchiver::localRecord(const TDirItem& entry, const TZipCentralHeader& header,
@@ -266,6 +317,7 @@ std::unique_ptr<FileHandle> TZipBaseArchiver::openSource(const TDirItem& entry, 
 bool TZipBaseArchiver::StoreEntry(int index) {
   if (FCancel) return false;
   TDirItem& item = FDirManager->Dir[index];
+  std::unique_ptr<ZipPrefetcher::Prepared> prepared = takePrepared(item);
   TZipCentralHeader& header = item.Header;
   const std::string sourcePath = item.SourceText();
 
@@ -285,8 +337,16 @@ bool TZipBaseArchiver::StoreEntry(int index) {
         Utf8ToUtf16(sourcePath).size() >= kMaximumPathLength) {
       throw EZipException(61, componentName(), {sourcePath});
     }
-    source = openSource(item, size);
+    if (prepared) {
+      // What the open and read ahead met, met now.
+      if (prepared->Error) std::rethrow_exception(prepared->Error);
+      size = prepared->Size;
+      source = std::move(prepared->File);
+    } else {
+      source = openSource(item, size);
+    }
   }
+  const ZipPrefetcher::Prepared* whole = prepared && prepared->Whole ? prepared.get() : nullptr;
 
   const uint64_t offset = FStream->Position();
   if (offset >= kAllOnes32 || FZip64Mode == zmAlways) {
@@ -299,26 +359,28 @@ bool TZipBaseArchiver::StoreEntry(int index) {
 
   // A source of 32 bits or more gets wide sizes from the start; zmDisabled
   // refuses it here (43), before anything of it is written.
-  if (source && (FZip64Mode == zmAlways || size >= FWideSizeLimit)) item.WideSizes = true;
+  if ((source || whole) && (FZip64Mode == zmAlways || size >= FWideSizeLimit)) item.WideSizes = true;
   if (item.WideSizes) item.NeedsZip64 = true;
   if (FZip64Mode == zmDisabled && item.NeedsZip64) throw EZipException(43, componentName(), {sourcePath});
 
   for (;;) {
     try {
-      return writeEntry(item, source.get(), size, offset, name);
+      return writeEntry(item, source.get(), whole, size, offset, name);
     } catch (const SizesOutgrown&) {
       // Deflate made 4 GiB or more of a smaller source (data that does not
       // compress, within a few MiB of 4 GiB): the entry is written again,
       // now with the Zip64 extra field in its local header. An archive that
       // needs no Zip64 fields thus stays the classic one.
-      if (!FStream->Seek(offset) || !FStream->SetSize(offset) || !source->Seek(0)) throw EZipException(65);
+      if (!FStream->Seek(offset) || !FStream->SetSize(offset) || (source && !source->Seek(0))) {
+        throw EZipException(65);
+      }
       item.WideSizes = item.NeedsZip64 = true;
     }
   }
 }
 
-bool TZipBaseArchiver::writeEntry(TDirItem& item, FileHandle* source, uint64_t size, uint64_t offset,
-                                  const std::string& name) {
+bool TZipBaseArchiver::writeEntry(TDirItem& item, FileHandle* source, const ZipPrefetcher::Prepared* whole,
+                                  uint64_t size, uint64_t offset, const std::string& name) {
   TZipCentralHeader& header = item.Header;
   const uint16_t baseVersion = FOptions.OEMFileNames ? kVersionDefault : kVersionNoOemNames;
   header.VersionMadeBy = header.VersionNeeded = item.NeedsZip64 ? kVersionZip64 : baseVersion;
@@ -332,6 +394,10 @@ bool TZipBaseArchiver::writeEntry(TDirItem& item, FileHandle* source, uint64_t s
     item.Zip64Sizes.CompressedSize = 0;
   }
 
+  if (whole != nullptr) {
+    storeData(item, size, whole->Crc, whole->Output.data(), whole->OutputLength, name);
+    return !FCancel;
+  }
   if (source != nullptr && size <= blockSizeFor(item.EntryLevel)) {
     storeWholeEntry(*source, size, item, name);
     return !FCancel;
