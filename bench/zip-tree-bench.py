@@ -1,13 +1,18 @@
 # Times the archiver on many small files against Info-ZIP and prints the ratio:
 # a tree of 65,535 small files in 66 folders (made once in DIR, default
 # /tmp/orv-zip-tree), archived by `orvella-bench zip ARCHIVE TREE "*"` and by
-# `zip -1 -r -q`, run in turn, best of N runs each. Also archives a quarter of
-# the tree to show that our memory grows linearly with the entry count.
+# `zip -1 -r -q`, run in turn (the order rotates), N runs each: prints each
+# one's median time with its range, the CPU time it took (user and system, the
+# share of the machine it needed whatever else runs), the peak memory, and the
+# paired ratio (per run, zip's time over ours) with its spread. Also archives
+# a quarter of the tree to show that our memory grows linearly with the entry
+# count.
 #   /usr/bin/python3 bench/zip-tree-bench.py [--runs N] [--dir DIR] [--bench PATH]
 import argparse
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -17,10 +22,11 @@ here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(here)
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--runs", type=int, default=3)
+parser.add_argument("--runs", type=int, default=5)
 parser.add_argument("--dir", default="/tmp/orv-zip-tree")
 parser.add_argument("--bench", default=os.path.join(root, "build", "bench", "orvella-bench"))
 args = parser.parse_args()
+args.bench = os.path.abspath(args.bench)
 
 FOLDERS = 66
 WORDS = "order kund faktura artikel leverans betalning lager konto moms rabatt".split()
@@ -42,12 +48,13 @@ def make_tree(path, files):
 
 def timed(command, cwd=None):
     start = time.perf_counter()
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, cwd=cwd, stdout=subprocess.DEVNULL,
+    result = subprocess.run(["/usr/bin/time", "-f", "%M %U %S"] + command, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
     seconds = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
-    return seconds, int(result.stderr.strip().splitlines()[-1])
+    rss, user, system = result.stderr.strip().splitlines()[-1].split()
+    return seconds, int(rss), float(user) + float(system)
 
 
 full = os.path.join(args.dir, "t65535")
@@ -66,7 +73,8 @@ def info_zip(tree):
     return ["zip", "-1", "-r", "-q", out, "."]
 
 
-best = {}
+times = {}
+cpu = {}
 peak = {}
 for run in range(args.runs):
     order = [("ours", ours, full), ("zip -1 -r", info_zip, full), ("ours, quarter tree", ours, quarter)]
@@ -74,8 +82,9 @@ for run in range(args.runs):
     for label, command, tree in order:
         if os.path.exists(out):
             os.remove(out)
-        seconds, rss = timed(command(tree), cwd=tree)
-        best[label] = min(best.get(label, seconds), seconds)
+        seconds, rss, cpu_seconds = timed(command(tree), cwd=tree)
+        times.setdefault(label, []).append(seconds)
+        cpu.setdefault(label, []).append(cpu_seconds)
         peak[label] = max(peak.get(label, 0), rss)
         if label == "ours" and run == 0:
             check = subprocess.run(["unzip", "-tqq", out], capture_output=True, text=True)
@@ -84,12 +93,19 @@ for run in range(args.runs):
 shutil.rmtree(work)
 
 entries = {"ours": 65535 + FOLDERS, "zip -1 -r": 65535 + FOLDERS, "ours, quarter tree": 16384 + FOLDERS}
-print("\n65,535 small files in %d folders" % FOLDERS)
+print("\n65,535 small files in %d folders, %d runs in turn" % (FOLDERS, args.runs))
 for label in ("ours", "zip -1 -r", "ours, quarter tree"):
-    print("  %-20s %6.2f s  peak %6.1f MB  (%4.0f bytes per entry)" %
-          (label, best[label], peak[label] / 1024.0, peak[label] * 1024.0 / entries[label]))
-ratio = best["zip -1 -r"] / best["ours"]
-print("  speed ours / zip -1 -r   %5.2f  (target 1.00: %s)" % (ratio, "met" if ratio >= 1.0 else "MISSED"))
+    t = times[label]
+    print("  %-20s median %6.2f s (%.2f-%.2f)  CPU %5.2f s  peak %6.1f MB  (%4.0f bytes per entry)" %
+          (label, statistics.median(t), min(t), max(t), statistics.median(cpu[label]), peak[label] / 1024.0,
+           peak[label] * 1024.0 / entries[label]))
+ratios = sorted(z / o for z, o in zip(times["zip -1 -r"], times["ours"]))
+ratio = statistics.median(ratios)
+print("  speed ours / zip -1 -r   paired median %5.2f (%.2f-%.2f)  (target 1.50: %s)" %
+      (ratio, ratios[0], ratios[-1], "met" if ratio >= 1.5 else "MISSED"))
+print("  CPU time zip / ours      %5.2f" % (statistics.median(cpu["zip -1 -r"]) / statistics.median(cpu["ours"])))
+print("  peak memory ours / zip   %5.2f  (target at most 1.00: %s)" %
+      (peak["ours"] / peak["zip -1 -r"], "met" if peak["ours"] <= peak["zip -1 -r"] else "MISSED"))
 growth = (peak["ours"] - peak["ours, quarter tree"]) * 1024.0 / (entries["ours"] - entries["ours, quarter tree"])
 print("  memory per added entry   %5.0f bytes (from the quarter tree to the whole)" % growth)
 load = os.getloadavg()

@@ -6,6 +6,9 @@
 //     on the main thread ticks every 5 ms: prints the largest gap between
 //     two ticks, the main thread's longest stall.
 //
+//   orvella-window-bench backup-name
+//     Prints the name the day's backup has (what --sand sends today).
+//
 //   orvella-window-bench progress BACKUP-FILE FTP-PORT RUNS
 //     The transmission job alone, RUNS times in turn with its progress
 //     lines (four a second) and without them (one interval longer than the
@@ -14,6 +17,7 @@
 // Both work in a fresh folder under the system's temporary folder and with
 // the settings store the environment names (XDG_CONFIG_HOME on Linux).
 #include "app/Application.h"
+#include "app/BackupJob.h"
 #include "app/DateStamp.h"
 #include "app/TransmissionJob.h"
 #include "app/foUppgradering.h"
@@ -84,7 +88,7 @@ int stall(int argc, char** argv, const fs::path& backup, int port) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   timer.setEnabled(false);
   std::printf("window stall: largest gap between 5 ms ticks on the main thread %.1f ms (%d ticks) while "
-              "compressing and sending %.1f MB in %.1f s; result: %s\n",
+              "compressing and sending %.1f MB in %.3f s; result: %s\n",
               std::chrono::duration<double, std::milli>(largest).count(), ticks, megabytes(backup), seconds,
               window.edKompText->text().c_str());
   fs::remove_all(folder);
@@ -160,8 +164,13 @@ int progress(const fs::path& backup, int port, int runs) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "stall") return stall(argc, argv, args[1], std::stoi(args[2]));
+  if (args.size() == 1 && args[0] == "backup-name") {
+    std::printf("%s\n", BackupFileNameFor(TodaysDateStamp()).c_str());
+    return 0;
+  }
   if (args.size() == 4 && args[0] == "progress") return progress(args[1], std::stoi(args[2]), std::stoi(args[3]));
   std::fputs("usage: orvella-window-bench stall BACKUP-FILE FTP-PORT\n"
+             "       orvella-window-bench backup-name\n"
              "       orvella-window-bench progress BACKUP-FILE FTP-PORT RUNS\n",
              stderr);
   return 2;
