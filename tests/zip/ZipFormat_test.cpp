@@ -99,6 +99,25 @@ TEST(NameIndex, FindsNamesWithoutRegardToCaseAcrossGrowthAndRemoval) {
   EXPECT_EQ(copy.IndexOf(u"dir/file_5999.gbk"), 5998);
 }
 
+// An entry holds no copy of a path that its name or its folder already spell;
+// renamed, it still reads the file it was found as.
+TEST(EntryRecord, PathsSpelledByTheNameStayTheSourceAfterARename) {
+  TZipDirArray dir;
+  TDirItem item;
+  item.EntryName = u"Mapp/Fil.txt";
+  item.SourceBase = std::make_shared<const std::string>("/base");
+  item.SourceRelativeIsName = true;
+  item.SourcePathIsDiskPath = true;
+  dir.Add(item);
+  EXPECT_EQ(dir[0].SourceRelativePath(), "Mapp/Fil.txt");
+  EXPECT_EQ(dir[0].SourceText(), "/base/Mapp/Fil.txt");
+  dir.Rename(0, u"Annan.txt");
+  EXPECT_EQ(dir[0].SourceRelativePath(), "Mapp/Fil.txt");
+  EXPECT_EQ(dir[0].SourceText(), "/base/Mapp/Fil.txt");
+  EXPECT_EQ(dir.IndexOf(u"ANNAN.TXT"), 0);
+  EXPECT_EQ(dir.IndexOf(u"mapp/fil.txt"), -1);
+}
+
 // 65,535 entries no longer fit the end record's count: the Zip64 end record
 // and its locator carry it. The entries are real (empty, stored), so the
 // readers can check the whole archive.
