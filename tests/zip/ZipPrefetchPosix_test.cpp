@@ -34,8 +34,8 @@ constexpr int kLarge = 9;
 class PrefetchAhead : public ScratchTest, public ::testing::WithParamInterface<PrefetchCase> {
  protected:
   // The same tree every time, down to the files' times.
+  const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(24);
   void makeTree() {
-    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24);
     for (int i = 0; i < kFiles; ++i) {
       const fs::path file = base / ("fil" + std::to_string(100 + i) + ".txt");
       writeFile(file, i == kLarge ? textBytes(1200 * 1024) : i == 3 ? std::string() : textBytes(200 + 37 * i));
@@ -91,6 +91,12 @@ TEST_P(PrefetchAhead, SameArchiveAndQuestionsAsOnOneThread) {
   EXPECT_TRUE(ahead.archive == alone.archive) << "the archives differ";
   EXPECT_EQ(static_cast<size_t>(ahead.entries), GetParam().entries);
   const ParsedArchive parsed = parse(ahead.archive);
+  const ParsedArchive expected = parse(alone.archive);
+  ASSERT_EQ(parsed.entries.size(), expected.entries.size());
+  for (size_t i = 0; i < parsed.entries.size(); ++i) {
+    const ParsedEntry &a = parsed.entries[i], &b = expected.entries[i];
+    EXPECT_TRUE(a.central == b.central && a.local == b.local && a.data == b.data) << "entry " << b.name << " differs";
+  }
   EXPECT_TRUE(parsed.contiguous);
   for (const ParsedEntry& e : parsed.entries) expectHeadersAgree(e);
   if (GetParam().replaced >= 0) {
