@@ -56,6 +56,7 @@ class TNetStackWinsock : public TNetStack {
   int SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
                  std::vector<TNetSocket>* errorList, int timeout) override;
   int SockSend(TNetSocket socket, const void* buffer, int length, int flags) override;
+  int SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) override;
   int SockSendTo(TNetSocket socket, const void* buffer, int length, int flags, const std::string& address,
                  int port) override;
   int SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) override;

@@ -171,6 +171,11 @@ class TNetTCPConnection : public TNetComponent {
   // Sends the stream from its start (or its position) to its end in chunks of
   // SendBufferSize, optionally after a 4-byte length in network order. One work
   // span (wkSend) covers it. Raises ENetNoDataToRead when the stream ends early.
+  // A plain file (TNetStream::SystemFileHandle) on a connection without TLS
+  // and without an enabled hook is sent by the system straight from the file
+  // (TNetStack::SockSendFile), chunk by chunk with the same waits, work
+  // events and break-off as the copying path, which every other stream, and
+  // a system that cannot, takes.
   virtual void SendStream(TNetStream& stream, bool fromStart = true, bool withLength = false);
   // Encrypts the open connection as a TLS client (NetTls.h), checking the
   // peer's certificate against hostName; with resumeFrom, offers to resume
@@ -190,7 +195,9 @@ class TNetTCPConnection : public TNetComponent {
   // the peer has not read yet. Each wait is bounded by ReadTimeout
   // (ENetReadTimeout). Nothing without TLS; HangUp follows.
   void EndTlsStream();
-  // Sends a local file; returns its size. Raises EFOpenError.
+  // Sends a local file as SendStream does; without allowFastPath its bytes
+  // are read and sent by this program in every case. Returns its size.
+  // Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
   // Breaks the connection off from any thread: stops its socket (and, in
@@ -231,6 +238,13 @@ class TNetTCPConnection : public TNetComponent {
  private:
   // DropConnection (an end of data) or ResetConnection (a reset).
   void closeEndpoint(bool reset);
+  void sendStreamFrom(TNetStream& stream, bool fromStart, bool withLength, bool allowDirect);
+  // Reads the stream up to end in chunks and sends each.
+  void sendCopied(TNetStream& stream, int64_t end);
+  // Lets the system send the stream's file up to end; false when the stream
+  // or the connection does not allow it, or the system cannot (the stream's
+  // position then tells how far it got).
+  bool sendFileDirect(TNetStream& stream, int64_t end);
   // Sends bytes as they stand (ciphertext once TLS runs); with countWork
   // they count as sent work.
   void sendRaw(const char* data, int64_t count, bool countWork);

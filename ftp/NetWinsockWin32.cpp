@@ -63,5 +63,6 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   all &= typed(c, "WSAStartup", c.WSAStartup);
   all &= typed(c, "WSACleanup", c.WSACleanup);
   typed(c, "WSACancelBlockingCall", c.WSACancelBlockingCall);  // gone from later libraries; not needed
+  typed(c, "TransmitFile", c.TransmitFile);  // optional: files are copied without it
   return all;
 }
