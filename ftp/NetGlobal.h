@@ -85,6 +85,12 @@ class TNetFileStream : public TNetStream {
  private:
   std::string FFileName;
   TMode FMode;
+  // Moves the file's own offset to the stream's position, unless it stands
+  // there already (each chunk follows the last, so one seek serves a whole
+  // transfer).
+  bool seekHandle();
+
   std::unique_ptr<FileHandle> FHandle;
   int64_t FPosition = 0;
+  int64_t FHandleAt = -1;  // where the file's own offset stands; -1 while unknown
 };

@@ -43,6 +43,9 @@ constexpr int kErrorTimedOut = 10060;      // WSAETIMEDOUT
 // Send flag: send what fits now instead of waiting for room (the call then
 // fails with kErrorWouldBlock when nothing fits).
 constexpr int kSendNoWait = 0x40;
+// Receive flag: take what has arrived instead of waiting for it (the call
+// then fails with kErrorWouldBlock when nothing has).
+constexpr int kReceiveNoWait = 0x40;
 
 // Timeout value meaning "wait without limit".
 constexpr int kWaitForever = -2;

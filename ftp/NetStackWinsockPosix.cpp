@@ -291,7 +291,8 @@ int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
 
 int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
   ssize_t n;
-  do n = FCalls.recv(socket, buffer, static_cast<size_t>(length), flags);
+  const int platformFlags = (flags & ~kReceiveNoWait) | ((flags & kReceiveNoWait) ? MSG_DONTWAIT : 0);
+  do n = FCalls.recv(socket, buffer, static_cast<size_t>(length), platformFlags);
   while (n < 0 && errno == EINTR);
   return n < 0 ? fail() : static_cast<int>(n);
 }

@@ -227,9 +227,16 @@ int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
 
 int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
   // A socket stopped without a shutdown (SockAbort) would let the call wait.
-  if (isStopped(platformSocket(socket))) return failWithCode(10004);
-  const int n = FCalls.recv(platformSocket(socket), static_cast<char*>(buffer), length, flags);
-  return n == SOCKET_ERROR ? fail() : n;
+  const SOCKET s = platformSocket(socket);
+  if (isStopped(s)) return failWithCode(10004);
+  const bool noWait = (flags & kReceiveNoWait) != 0;
+  // As for a send: non-blocking for this one receive only.
+  u_long on = 1, off = 0;
+  if (noWait && FCalls.ioctlsocket(s, FIONBIO, &on) != 0) return fail();
+  const int n = FCalls.recv(s, static_cast<char*>(buffer), length, flags & ~kReceiveNoWait);
+  const int error = n == SOCKET_ERROR ? FCalls.WSAGetLastError() : 0;
+  if (noWait) FCalls.ioctlsocket(s, FIONBIO, &off);
+  return n == SOCKET_ERROR ? failWithCode(error) : n;
 }
 
 int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int length, int flags, std::string& fromIP,

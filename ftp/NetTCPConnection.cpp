@@ -18,6 +18,12 @@ constexpr int64_t kMaxCallBytes = 1 << 30;
 // a few TLS records each, so that memory stays small and the calls few.
 constexpr int64_t kTlsSendBytes = 32 * 1024;
 constexpr size_t kTlsReceiveBytes = 64 * 1024;
+// Sets a flag for a scope.
+struct EagerReceiveScope {
+  bool& flag;
+  explicit EagerReceiveScope(bool& target) : flag(target) { flag = true; }
+  ~EagerReceiveScope() { flag = false; }
+};
 // The slices of a handshake's wait whose caller looks elsewhere in between (ms).
 constexpr int kHandshakeWaitSlice = 50;
 
@@ -224,6 +230,8 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   bool timedOut = false;
   if (Tls) {
     n = receiveDecrypted(target, size, wait, timedOut);
+  } else if (FEagerReceive && receiveArrived(target, size, n)) {
+    // Bytes that were there already: no wait needed.
   } else if (!Endpoint.WaitReadable(wait)) {
     timedOut = true;
   } else {
@@ -251,6 +259,13 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   if (FInterceptEnabled && Intercept && n > 0) Intercept->Receive(target, n);
   CheckClosed(raise, false);
   return n;
+}
+
+bool TNetTCPConnection::receiveArrived(char* target, int size, int64_t& n) {
+  const int received = Endpoint.ReceiveBytes(target, size, kReceiveNoWait);
+  if (received == -1 && stack().LastErrorCode() == kErrorWouldBlock) return false;
+  n = received;
+  return true;
 }
 
 int64_t TNetTCPConnection::receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut) {
@@ -514,7 +529,10 @@ void TNetTCPConnection::ReceiveStream(TNetStream& stream, int64_t count, bool un
       InputBuffer.RemoveFront(buffered);
       remaining -= buffered;
     }
+    // Each chunk takes what has arrived and waits only when nothing has: a
+    // bulk transfer then needs one receive per chunk, not a wait as well.
     std::vector<char> chunk(static_cast<size_t>(RecvBufferSize()));
+    const EagerReceiveScope eager(FEagerReceive);
     while (remaining > 0 && IsConnected()) {
       const int64_t size = std::min(remaining, static_cast<int64_t>(chunk.size()));
       const int64_t n = FillInput(!untilClosed, kWaitForever, chunk.data(), size, false);

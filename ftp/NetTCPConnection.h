@@ -221,7 +221,10 @@ class TNetTCPConnection : public TNetComponent {
   // length prefix first), or with untilClosed everything until the peer closes
   // the connection, which is then closed here without an exception. One work
   // span (wkReceive) covers it; OnWorkEnd comes before this returns, also on
-  // failure. The stream is cut at its final position.
+  // failure. The stream is cut at its final position. The bytes are
+  // received in chunks of RecvBufferSize, each taking what has arrived; only
+  // when nothing has does it wait (bounded by ReadTimeout as every wait), so
+  // memory stays one chunk whatever the size.
   void ReceiveStream(TNetStream& stream, int64_t count = -1, bool untilClosed = false);
   std::string TakeInput();
   // Sends every byte at once (now changes nothing). Raises
@@ -252,6 +255,9 @@ class TNetTCPConnection : public TNetComponent {
   // closed the connection or ended the stream, or when nothing came within
   // wait ms (timedOut set); or the platform's failure result (-1).
   int64_t receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut);
+  // One receive of what has arrived, without waiting: false when nothing
+  // has, otherwise true with the receive's result in n.
+  bool receiveArrived(char* target, int size, int64_t& n);
   // Sends what the TLS session has queued.
   void flushTls();
   // Waits until handshake bytes can be read (see StartTls).
@@ -262,6 +268,9 @@ class TNetTCPConnection : public TNetComponent {
   void sendCloseNotify();
 
   bool FInterceptEnabled = false;
+  // FillInput receives first and waits only when nothing has arrived (while
+  // a stream is received).
+  bool FEagerReceive = false;
   std::atomic<bool> FBrokenOff{false};
   std::vector<char> FTlsReceived;  // encrypted bytes of one receive
 };

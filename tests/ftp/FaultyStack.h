@@ -19,6 +19,7 @@ class FaultyStack : public TNetStackWinsock {
   static inline std::atomic<int> hostLookups{0};
   static inline std::atomic<int> sends{0};
   static inline std::atomic<int> receives{0};
+  static inline std::atomic<int> waits{0};  // SockSelect calls
   static inline std::atomic<int> failSendNumber{0};  // 1-based; 0 never
   static inline std::atomic<int> failSendCode{10054};
   // Sends of a file straight from the system (SockSendFile): how many came,
@@ -45,6 +46,7 @@ class FaultyStack : public TNetStackWinsock {
     hostLookups = 0;
     sends = 0;
     receives = 0;
+    waits = 0;
     failSendNumber = 0;
     failSendCode = 10054;
     fileSends = 0;
@@ -82,6 +84,12 @@ class FaultyStack : public TNetStackWinsock {
   int SockReceive(TNetSocket socket, void* buffer, int length, int flags) override {
     ++receives;
     return TNetStackWinsock::SockReceive(socket, buffer, length, flags);
+  }
+
+  int SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
+                 std::vector<TNetSocket>* errorList, int timeout) override {
+    ++waits;
+    return TNetStackWinsock::SockSelect(readList, writeList, errorList, timeout);
   }
 
   std::string HostToAddress(const std::string& host) override {
