@@ -77,6 +77,13 @@ class TNetStackWinsock : public TNetStack {
   // wake-up descriptor; returns 0 or a Windows Sockets code.
   int connectAndWait(int socket, const struct sockaddr_in& record, int wakeUp);
 #endif
+#ifdef _WIN32
+  // A send that waits for its whole piece would wait for good on a
+  // connection the peer has ended (reset or closed), which some systems
+  // never report to the pending send: 0 while the connection stands,
+  // otherwise the Windows Sockets code of its end.
+  int peerEnded(SOCKET s);
+#endif
   void makeAddress(const std::string& address, int port, struct sockaddr_in& record);
   void readAddress(const struct sockaddr_in& record, std::string& address, int& port);
 

@@ -326,6 +326,22 @@ int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length
   return n == SOCKET_ERROR ? failWithCode(error) : n;
 }
 
+int TNetStackWinsock::peerEnded(SOCKET s) {
+  fd_set readable;
+  readable.fd_count = 1;
+  readable.fd_array[0] = s;
+  const timeval now{0, 0};
+  if (FCalls.select(0, &readable, nullptr, nullptr, &now) != 1) return 0;
+  char byte;
+  const int n = FCalls.recv(s, &byte, 1, MSG_PEEK);
+  if (n == 0) return 10058;
+  if (n == SOCKET_ERROR) {
+    const int error = FCalls.WSAGetLastError();
+    return error == WSAEWOULDBLOCK ? 0 : error;
+  }
+  return 0;  // the peer sent something; that is no reason to stop
+}
+
 int TNetStackWinsock::SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) {
   if (!FCalls.TransmitFile) return failWithCode(kErrorOperationNotSupported);
   const SOCKET s = platformSocket(socket);
@@ -350,6 +366,7 @@ int TNetStackWinsock::SockSendFile(TNetSocket socket, intptr_t file, int64_t off
   while (error == 0 && WaitForSingleObject(overlapped.hEvent, 50) == WAIT_TIMEOUT) {
     if (isStopped(s)) error = 10004;
     else if (timeout != kWaitForever && Clock::now() >= deadline) error = kErrorTimedOut;
+    else error = peerEnded(s);
     if (error == 0) continue;
     CancelIo(socketHandle);
     WaitForSingleObject(overlapped.hEvent, INFINITE);
