@@ -1,5 +1,6 @@
 // Uploads of a local file, which the system sends straight from the file
-// (sendfile, TransmitFile) chunk by chunk: the exact bytes arrive, work events
+// (sendfile, TransmitFile; not under Wine, whose TransmitFile holds the
+// file's bytes in memory) chunk by chunk: the exact bytes arrive, work events
 // come per chunk, a break-off, the read timeout and the socket's failures end
 // the transfer as on the copying path, a file cut under the upload fails it,
 // and a stream that is no plain file, or a connection with a hook, is copied
@@ -14,6 +15,7 @@
 
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
+#include "ftp/NetStackWinsock.h"
 #include "ftp/NetTCPClient.h"
 #include "platform/Exceptions.h"
 #include "tests/ftp/FaultyStack.h"
@@ -23,6 +25,14 @@
 namespace {
 
 constexpr int64_t kChunk = 32768;
+
+// Whether the system sends files itself here (a socket library without such
+// a call, or one that keeps the file in memory, makes the layer copy them).
+bool systemSendsFiles() {
+  TNetStackWinsock stack;
+  return stack.SockSendFile(kInvalidSocket, -1, 0, 1, 0) == -1 &&
+         stack.LastErrorCode() != kErrorOperationNotSupported;
+}
 
 std::string pattern(int64_t size) {
   std::string bytes(static_cast<size_t>(size), '\0');
@@ -79,6 +89,7 @@ class ExactUpload : public testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactUpload, SendsExactlyTheFilesBytesWithAWorkEventPerChunk) {
   const ExactCase& c = GetParam();
+  if (c.direct && !systemSendsFiles()) GTEST_SKIP() << "the system does not send files itself here";
   FaultyStackScope scope;
   FaultyStack::fileSendLimit = c.limit;
   FaultyStack::failFileSendNumber = c.failNumber;
@@ -149,6 +160,7 @@ class FailedFileUpload : public testing::TestWithParam<FailureCase> {};
 // server is told (ABOR).
 TEST_P(FailedFileUpload, RaisesResetsTheDataConnectionAndAborts) {
   const Cause cause = GetParam().cause;
+  if (!systemSendsFiles()) GTEST_SKIP() << "the system does not send files itself here";
   FaultyStackScope scope;
   LocalFolder local;
   // Far more than the socket buffers on the way hold.
@@ -223,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedFileUpload,
 // the process with a signal (a send into a closed connection raises SIGPIPE
 // unless told not to).
 TEST(FileUploadToAPeerThatIsGone, FailsWithoutKillingTheProcess) {
+  if (!systemSendsFiles()) GTEST_SKIP() << "the system does not send files itself here";
   FaultyStackScope scope;
   LocalFolder local;
   const std::string path = writeZeros(local, int64_t{64} << 20);
@@ -261,6 +274,7 @@ class CountingIntercept : public TNetConnectionIntercept {
 // every source sends the same bytes.
 TEST_P(UploadPath, OnlyAPlainFileWithoutAHookIsSentByTheSystem) {
   const PathCase& c = GetParam();
+  if (c.direct && !systemSendsFiles()) GTEST_SKIP() << "the system does not send files itself here";
   FaultyStackScope scope;
   LocalFolder local;
   const int64_t size = 200001;
