@@ -1,7 +1,10 @@
 // ftp-get and ftp-put: one passive, binary transfer through the FTP client, as
 // the program makes them (login, type I, retr / STOR, no closing command);
 // with --tls, on encrypted control and data connections.
-// Exit status 0 only when the server confirmed the transfer.
+// Exit status 0 only when the server confirmed the transfer. ftp-get prints
+// how long the transfer took and how much longer the file took to be on the
+// disk (the final flush every download ends with).
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,6 +15,10 @@
 #include "ftp/NetGlobal.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 enum class Transfer { get, put };
 
@@ -36,8 +43,19 @@ int run(Transfer transfer, const BenchArgs& allArgs) {
     ftp.UseTls = tls;
     ftp.OpenSession();
     ftp.TransferType(ftBinary);
-    if (transfer == Transfer::get) ftp.DownloadFile(args[4], args[5], true);
-    else ftp.UploadFile(args[4], args[5], false);
+    if (transfer == Transfer::get) {
+      // As DownloadFile does it, with the two parts timed apart: the
+      // transfer, and the wait until every byte is on the disk.
+      const auto started = Clock::now();
+      TNetFileStream file(args[5], TNetFileStream::fmCreate);
+      ftp.DownloadStream(args[4], file);
+      const auto received = Clock::now();
+      file.Close();
+      std::printf("received %.3f s, on the disk %.3f s later\n", seconds(received - started),
+                  seconds(Clock::now() - received));
+    } else {
+      ftp.UploadFile(args[4], args[5], false);
+    }
     ftp.HangUp();
     return 0;
   } catch (const std::exception& e) {

@@ -44,21 +44,34 @@ void TNetFileStream::Close() {
   if (!flushed || !closed) throw EWriteError("Stream write error");
 }
 
+bool TNetFileStream::seekHandle() {
+  if (FHandleAt == FPosition) return true;
+  FHandleAt = -1;
+  if (!FHandle->Seek(static_cast<uint64_t>(FPosition))) return false;
+  FHandleAt = FPosition;
+  return true;
+}
+
 int64_t TNetFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (!FHandle->Seek(static_cast<uint64_t>(FPosition))) throw EReadError("Stream read error");
+  if (!seekHandle()) throw EReadError("Stream read error");
+  FHandleAt = -1;
   const size_t n = FHandle->Read(buffer, static_cast<size_t>(count));
   if (n < static_cast<size_t>(count) && FHandle->LastError() != 0) throw EReadError("Stream read error");
   FPosition += static_cast<int64_t>(n);
+  FHandleAt = FPosition;
   return static_cast<int64_t>(n);
 }
 
 void TNetFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return;
-  if (!FHandle->Seek(static_cast<uint64_t>(FPosition)) ||
-      FHandle->Write(buffer, static_cast<size_t>(count)) != static_cast<size_t>(count))
+  if (!seekHandle()) throw EWriteError("Stream write error");
+  // Unknown until the write is whole: a short one leaves it elsewhere.
+  FHandleAt = -1;
+  if (FHandle->Write(buffer, static_cast<size_t>(count)) != static_cast<size_t>(count))
     throw EWriteError("Stream write error");
   FPosition += count;
+  FHandleAt = FPosition;
 }
 
 int64_t TNetFileStream::Size() const { return static_cast<int64_t>(FHandle->Size()); }

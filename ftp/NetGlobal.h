@@ -26,6 +26,10 @@ class TNetStream {
   virtual int64_t Size() const = 0;
   // Grows (zero-filled) or cuts the stream; the position stays where it was.
   virtual void SetSize(int64_t size) = 0;
+  // The system's handle of the file behind the stream, whose bytes at the
+  // stream's positions the system may then send itself (FileHandle::
+  // SystemHandle); -1 for a stream that is no plain file.
+  virtual intptr_t SystemFileHandle() const { return -1; }
 };
 
 // A stream held in memory.
@@ -76,10 +80,17 @@ class TNetFileStream : public TNetStream {
   void SetPosition(int64_t position) override { FPosition = position; }
   int64_t Size() const override;
   void SetSize(int64_t size) override;
+  intptr_t SystemFileHandle() const override { return FHandle ? FHandle->SystemHandle() : -1; }
 
  private:
   std::string FFileName;
   TMode FMode;
+  // Moves the file's own offset to the stream's position, unless it stands
+  // there already (each chunk follows the last, so one seek serves a whole
+  // transfer).
+  bool seekHandle();
+
   std::unique_ptr<FileHandle> FHandle;
   int64_t FPosition = 0;
+  int64_t FHandleAt = -1;  // where the file's own offset stands; -1 while unknown
 };

@@ -112,6 +112,10 @@ int TNetSocketHandle::SendBytes(const void* buffer, int length, int flags) {
   return stack().SockSend(SocketId, buffer, length, flags);
 }
 
+int TNetSocketHandle::SendFileBytes(intptr_t file, int64_t offset, int length, int timeout) {
+  return stack().SockSendFile(SocketId, file, offset, length, timeout);
+}
+
 int TNetSocketHandle::ReceiveBytes(void* buffer, int length, int flags) {
   return stack().SockReceive(SocketId, buffer, length, flags);
 }

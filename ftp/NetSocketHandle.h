@@ -50,6 +50,8 @@ class TNetSocketHandle {
   // The platform results, unchecked.
   int SendBytes(const void* buffer, int length, int flags = 0);
   int ReceiveBytes(void* buffer, int length, int flags = 0);
+  // Sends up to length bytes of the file from offset (TNetStack::SockSendFile).
+  int SendFileBytes(intptr_t file, int64_t offset, int length, int timeout);
   virtual int ReceiveBytesFrom(void* buffer, int length, int flags, std::string& fromIP, int& fromPort);
   // Raises ENetSocketError on failure.
   void SetOption(int level, int option, const void* value, int length);

@@ -35,6 +35,7 @@ constexpr int kOptionTcpNoDelay = 1;   // TCP_NODELAY
 // Windows Sockets error numbers the logic names.
 constexpr int kErrorWouldBlock = 10035;   // WSAEWOULDBLOCK
 constexpr int kErrorNotSocket = 10038;    // WSAENOTSOCK
+constexpr int kErrorOperationNotSupported = 10045;  // WSAEOPNOTSUPP
 constexpr int kErrorAddressInUse = 10048;  // WSAEADDRINUSE
 constexpr int kErrorShutDown = 10058;      // WSAESHUTDOWN
 constexpr int kErrorTimedOut = 10060;      // WSAETIMEDOUT
@@ -42,6 +43,9 @@ constexpr int kErrorTimedOut = 10060;      // WSAETIMEDOUT
 // Send flag: send what fits now instead of waiting for room (the call then
 // fails with kErrorWouldBlock when nothing fits).
 constexpr int kSendNoWait = 0x40;
+// Receive flag: take what has arrived instead of waiting for it (the call
+// then fails with kErrorWouldBlock when nothing has).
+constexpr int kReceiveNoWait = 0x40;
 
 // Timeout value meaning "wait without limit".
 constexpr int kWaitForever = -2;
@@ -97,6 +101,17 @@ class TNetStack {
   virtual int SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
                          std::vector<TNetSocket>* errorList, int timeout) = 0;
   virtual int SockSend(TNetSocket socket, const void* buffer, int length, int flags) = 0;
+  // Sends up to length bytes of an open file from offset straight from the
+  // file to the socket, without passing them through the caller's memory;
+  // the file is the system's handle (a descriptor on Linux, a HANDLE on
+  // Windows) and its own position is left alone. Sends what fits now, as
+  // SockSend with kSendNoWait does (failing with kErrorWouldBlock when
+  // nothing fits); where the system sends such a piece only as a whole, it
+  // waits at most timeout ms (kWaitForever: without limit) and fails with
+  // kErrorTimedOut. Returns the count, 0 only at the file's end, or -1. A
+  // library without such a call fails with kErrorOperationNotSupported: the
+  // caller then reads and sends the bytes itself.
+  virtual int SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) = 0;
   virtual int SockSendTo(TNetSocket socket, const void* buffer, int length, int flags,
                          const std::string& address, int port) = 0;
   virtual int SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) = 0;

@@ -56,6 +56,7 @@ class TNetStackWinsock : public TNetStack {
   int SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
                  std::vector<TNetSocket>* errorList, int timeout) override;
   int SockSend(TNetSocket socket, const void* buffer, int length, int flags) override;
+  int SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) override;
   int SockSendTo(TNetSocket socket, const void* buffer, int length, int flags, const std::string& address,
                  int port) override;
   int SockSetOption(TNetSocket socket, int level, int option, const void* value, int length) override;
@@ -75,6 +76,13 @@ class TNetStackWinsock : public TNetStack {
   // Connects the non-blocking socket and waits for the outcome or the
   // wake-up descriptor; returns 0 or a Windows Sockets code.
   int connectAndWait(int socket, const struct sockaddr_in& record, int wakeUp);
+#endif
+#ifdef _WIN32
+  // A send that waits for its whole piece would wait for good on a
+  // connection the peer has ended (reset or closed), which some systems
+  // never report to the pending send: 0 while the connection stands,
+  // otherwise the Windows Sockets code of its end.
+  int peerEnded(SOCKET s);
 #endif
   void makeAddress(const std::string& address, int port, struct sockaddr_in& record);
   void readAddress(const struct sockaddr_in& record, std::string& address, int& port);

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -24,6 +26,38 @@
 namespace {
 
 thread_local int tLastError = 0;
+
+// Keeps a send into a connection the peer has closed from ending the process
+// with SIGPIPE where the call has no MSG_NOSIGNAL (sending a file): the signal
+// is held back on this thread while the call runs, and one it raised is taken
+// away unseen, unless one was pending already.
+class QuietBrokenPipe {
+ public:
+  QuietBrokenPipe() {
+    sigemptyset(&FPipe);
+    sigaddset(&FPipe, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    FWasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &FPipe, &FBefore);
+  }
+  ~QuietBrokenPipe() { pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+  QuietBrokenPipe(const QuietBrokenPipe&) = delete;
+  QuietBrokenPipe& operator=(const QuietBrokenPipe&) = delete;
+
+  // brokenPipe: the call failed with EPIPE, so the system raised the signal.
+  void Settle(bool brokenPipe) const {
+    if (!brokenPipe || FWasPending) return;
+    const timespec none{};
+    while (sigtimedwait(&FPipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t FPipe;
+  sigset_t FBefore;
+  bool FWasPending = false;
+};
 
 // Sets of more sockets than this are refused, as the original library's fixed
 // sets were; poll itself has no such limit.
@@ -257,7 +291,8 @@ int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
 
 int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
   ssize_t n;
-  do n = FCalls.recv(socket, buffer, static_cast<size_t>(length), flags);
+  const int platformFlags = (flags & ~kReceiveNoWait) | ((flags & kReceiveNoWait) ? MSG_DONTWAIT : 0);
+  do n = FCalls.recv(socket, buffer, static_cast<size_t>(length), platformFlags);
   while (n < 0 && errno == EINTR);
   return n < 0 ? fail() : static_cast<int>(n);
 }
@@ -320,6 +355,33 @@ int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length
   do n = FCalls.send(socket, buffer, static_cast<size_t>(length), platformFlags | MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   return n < 0 ? fail() : static_cast<int>(n);
+}
+
+int TNetStackWinsock::SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int) {
+  if (!FCalls.sendfile64) return failWithCode(kErrorOperationNotSupported);
+  // The file call has no flag for "only what fits now", so the socket does
+  // not wait for this one call. It never waits anyway: the caller waited
+  // for room first, so the timeout has no use here.
+  const int flags = FCalls.fcntl(socket, F_GETFL);
+  if (flags < 0) return fail();
+  const bool blocking = (flags & O_NONBLOCK) == 0;
+  if (blocking && FCalls.fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
+  int64_t position = offset;
+  ssize_t n;
+  int error;
+  {
+    const QuietBrokenPipe quiet;
+    do n = FCalls.sendfile64(socket, static_cast<int>(file), &position, static_cast<size_t>(length));
+    while (n < 0 && errno == EINTR);
+    error = errno;
+    quiet.Settle(n < 0 && error == EPIPE);
+  }
+  if (blocking) FCalls.fcntl(socket, F_SETFL, flags);
+  if (n >= 0) return static_cast<int>(n);
+  // A file the system cannot send this way (a pipe, some file systems)
+  // goes the ordinary way.
+  if (error == EINVAL || error == ENOSYS) return failWithCode(kErrorOperationNotSupported);
+  return failWithCode(SocketCodeFromErrno(error));
 }
 
 int TNetStackWinsock::SockSendTo(TNetSocket socket, const void* buffer, int length, int flags,

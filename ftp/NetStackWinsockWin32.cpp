@@ -55,6 +55,17 @@ bool inSet(SOCKET socket, const fd_set& set) {
   return false;
 }
 
+// The Windows Sockets code of a system error that an overlapped send ends with.
+int socketCodeOfSystemError(DWORD error) {
+  switch (error) {
+    case ERROR_NETNAME_DELETED: return 10054;      // the peer reset the connection
+    case ERROR_CONNECTION_ABORTED: return 10053;
+    case ERROR_OPERATION_ABORTED: return 10004;    // cancelled
+    case ERROR_GRACEFUL_DISCONNECT: return 10058;
+    default: return static_cast<int>(error);
+  }
+}
+
 }  // namespace
 
 TNetStackWinsock::TNetStackWinsock(const std::string& libraryName) {
@@ -216,9 +227,16 @@ int TNetStackWinsock::SockListen(TNetSocket socket, int queueLength) {
 
 int TNetStackWinsock::SockReceive(TNetSocket socket, void* buffer, int length, int flags) {
   // A socket stopped without a shutdown (SockAbort) would let the call wait.
-  if (isStopped(platformSocket(socket))) return failWithCode(10004);
-  const int n = FCalls.recv(platformSocket(socket), static_cast<char*>(buffer), length, flags);
-  return n == SOCKET_ERROR ? fail() : n;
+  const SOCKET s = platformSocket(socket);
+  if (isStopped(s)) return failWithCode(10004);
+  const bool noWait = (flags & kReceiveNoWait) != 0;
+  // As for a send: non-blocking for this one receive only.
+  u_long on = 1, off = 0;
+  if (noWait && FCalls.ioctlsocket(s, FIONBIO, &on) != 0) return fail();
+  const int n = FCalls.recv(s, static_cast<char*>(buffer), length, flags & ~kReceiveNoWait);
+  const int error = n == SOCKET_ERROR ? FCalls.WSAGetLastError() : 0;
+  if (noWait) FCalls.ioctlsocket(s, FIONBIO, &off);
+  return n == SOCKET_ERROR ? failWithCode(error) : n;
 }
 
 int TNetStackWinsock::SockReceiveFrom(TNetSocket socket, void* buffer, int length, int flags, std::string& fromIP,
@@ -306,6 +324,62 @@ int TNetStackWinsock::SockSend(TNetSocket socket, const void* buffer, int length
   const int error = n == SOCKET_ERROR ? FCalls.WSAGetLastError() : 0;
   if (noWait) FCalls.ioctlsocket(s, FIONBIO, &off);
   return n == SOCKET_ERROR ? failWithCode(error) : n;
+}
+
+int TNetStackWinsock::peerEnded(SOCKET s) {
+  fd_set readable;
+  readable.fd_count = 1;
+  readable.fd_array[0] = s;
+  const timeval now{0, 0};
+  if (FCalls.select(0, &readable, nullptr, nullptr, &now) != 1) return 0;
+  char byte;
+  const int n = FCalls.recv(s, &byte, 1, MSG_PEEK);
+  if (n == 0) return 10058;
+  if (n == SOCKET_ERROR) {
+    const int error = FCalls.WSAGetLastError();
+    return error == WSAEWOULDBLOCK ? 0 : error;
+  }
+  return 0;  // the peer sent something; that is no reason to stop
+}
+
+int TNetStackWinsock::SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) {
+  if (!FCalls.TransmitFile) return failWithCode(kErrorOperationNotSupported);
+  const SOCKET s = platformSocket(socket);
+  if (isStopped(s)) return failWithCode(10004);  // stopped by its owner (SockAbort)
+  // The piece goes out as a whole, so it is sent overlapped and waited for
+  // in short steps: a stop from another thread then ends the wait, and the
+  // timeout bounds it, as the waits of this layer do.
+  OVERLAPPED overlapped{};
+  overlapped.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  overlapped.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!overlapped.hEvent) return failWithCode(kErrorOperationNotSupported);
+  const HANDLE socketHandle = reinterpret_cast<HANDLE>(s);
+  int error = 0;
+  if (!FCalls.TransmitFile(s, reinterpret_cast<HANDLE>(file), static_cast<DWORD>(length), 0, &overlapped,
+                           nullptr, 0)) {
+    error = FCalls.WSAGetLastError();
+    if (error == WSA_IO_PENDING) error = 0;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+  while (error == 0 && WaitForSingleObject(overlapped.hEvent, 50) == WAIT_TIMEOUT) {
+    if (isStopped(s)) error = 10004;
+    else if (timeout != kWaitForever && Clock::now() >= deadline) error = kErrorTimedOut;
+    else error = peerEnded(s);
+    if (error == 0) continue;
+    CancelIo(socketHandle);
+    WaitForSingleObject(overlapped.hEvent, INFINITE);
+  }
+  DWORD sent = 0;
+  if (error == 0 && !GetOverlappedResult(socketHandle, &overlapped, &sent, FALSE))
+    error = socketCodeOfSystemError(GetLastError());
+  CloseHandle(overlapped.hEvent);
+  // A file the system cannot send this way goes the ordinary way.
+  if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)
+    return failWithCode(kErrorOperationNotSupported);
+  if (error != 0) return failWithCode(error);
+  return static_cast<int>(sent);
 }
 
 int TNetStackWinsock::SockSendTo(TNetSocket socket, const void* buffer, int length, int flags,

@@ -18,6 +18,12 @@ constexpr int64_t kMaxCallBytes = 1 << 30;
 // a few TLS records each, so that memory stays small and the calls few.
 constexpr int64_t kTlsSendBytes = 32 * 1024;
 constexpr size_t kTlsReceiveBytes = 64 * 1024;
+// Sets a flag for a scope.
+struct EagerReceiveScope {
+  bool& flag;
+  explicit EagerReceiveScope(bool& target) : flag(target) { flag = true; }
+  ~EagerReceiveScope() { flag = false; }
+};
 // The slices of a handshake's wait whose caller looks elsewhere in between (ms).
 constexpr int kHandshakeWaitSlice = 50;
 
@@ -224,6 +230,8 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   bool timedOut = false;
   if (Tls) {
     n = receiveDecrypted(target, size, wait, timedOut);
+  } else if (FEagerReceive && receiveArrived(target, size, n)) {
+    // Bytes that were there already: no wait needed.
   } else if (!Endpoint.WaitReadable(wait)) {
     timedOut = true;
   } else {
@@ -251,6 +259,13 @@ int64_t TNetTCPConnection::FillInput(bool raise, int timeout, char* target, int6
   if (FInterceptEnabled && Intercept && n > 0) Intercept->Receive(target, n);
   CheckClosed(raise, false);
   return n;
+}
+
+bool TNetTCPConnection::receiveArrived(char* target, int size, int64_t& n) {
+  const int received = Endpoint.ReceiveBytes(target, size, kReceiveNoWait);
+  if (received == -1 && stack().LastErrorCode() == kErrorWouldBlock) return false;
+  n = received;
+  return true;
 }
 
 int64_t TNetTCPConnection::receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut) {
@@ -395,6 +410,10 @@ void TNetTCPConnection::SendLine(const std::string& text) {
 }
 
 void TNetTCPConnection::SendStream(TNetStream& stream, bool fromStart, bool withLength) {
+  sendStreamFrom(stream, fromStart, withLength, true);
+}
+
+void TNetTCPConnection::sendStreamFrom(TNetStream& stream, bool fromStart, bool withLength, bool allowDirect) {
   if (fromStart) stream.SetPosition(0);
   // The end is fixed when the transfer starts: exactly the announced bytes go out.
   const int64_t end = stream.Size();
@@ -402,14 +421,7 @@ void TNetTCPConnection::SendStream(TNetStream& stream, bool fromStart, bool with
   if (withLength) SendInteger(static_cast<int32_t>(size), true);
   StartWork(wkSend, size);
   try {
-    std::vector<char> chunk(static_cast<size_t>(std::max(SendBufferSize, 1)));
-    for (;;) {
-      const int64_t n = std::min<int64_t>(end - stream.Position(), static_cast<int64_t>(chunk.size()));
-      if (n <= 0) break;
-      const int64_t read = stream.Read(chunk.data(), n);
-      if (read <= 0) throw ENetNoDataToRead();
-      SendBuffer(chunk.data(), read);
-    }
+    if (!allowDirect || !sendFileDirect(stream, end)) sendCopied(stream, end);
   } catch (...) {
     FinishWork(wkSend);
     throw;
@@ -417,9 +429,62 @@ void TNetTCPConnection::SendStream(TNetStream& stream, bool fromStart, bool with
   FinishWork(wkSend);
 }
 
-int64_t TNetTCPConnection::SendFile(const std::string& fileName, bool) {
+void TNetTCPConnection::sendCopied(TNetStream& stream, int64_t end) {
+  std::vector<char> chunk(static_cast<size_t>(std::max(SendBufferSize, 1)));
+  for (;;) {
+    const int64_t n = std::min<int64_t>(end - stream.Position(), static_cast<int64_t>(chunk.size()));
+    if (n <= 0) break;
+    const int64_t read = stream.Read(chunk.data(), n);
+    if (read <= 0) throw ENetNoDataToRead();
+    SendBuffer(chunk.data(), read);
+  }
+}
+
+bool TNetTCPConnection::sendFileDirect(TNetStream& stream, int64_t end) {
+  // Only a plain file whose bytes go out as they stand: TLS encrypts them
+  // here, and a hook must see them.
+  const intptr_t file = stream.SystemFileHandle();
+  if (file == -1 || Tls || (FInterceptEnabled && Intercept)) return false;
+  const int64_t chunk = std::max(SendBufferSize, 1);
+  while (stream.Position() < end) {
+    CheckBrokenOff();
+    CheckClosed(true, true);
+    const int64_t start = stream.Position();
+    const int64_t count = std::min(end - start, chunk);
+    for (int64_t sent = 0; sent < count;) {
+      // As in sendRaw: the wait bounds the send, which takes what fits.
+      if (!Endpoint.WaitWritable(ReadTimeout)) {
+        CheckBrokenOff();
+        RaiseTimeout();
+      }
+      const int n = Endpoint.SendFileBytes(file, start + sent, static_cast<int>(count - sent), ReadTimeout);
+      CheckBrokenOff();
+      if (n == -1) {
+        const int code = stack().LastErrorCode();
+        if (code == kErrorWouldBlock) continue;
+        if (code == kErrorOperationNotSupported) {
+          // The system cannot send this file by itself: the rest is copied.
+          stream.SetPosition(start + sent);
+          return false;
+        }
+        if (code == kErrorTimedOut) RaiseTimeout();
+        if (code == kErrorShutDown) DropConnection();
+        stack().RaiseFailure(code);
+      }
+      // The file ended before the size it had when the transfer started (it
+      // was cut meanwhile): the peer must never take the rest for missing.
+      if (n == 0) throw ENetNoDataToRead();
+      AddWork(wkSend, n);
+      sent += n;
+    }
+    stream.SetPosition(start + count);
+  }
+  return true;
+}
+
+int64_t TNetTCPConnection::SendFile(const std::string& fileName, bool allowFastPath) {
   TNetFileStream file(fileName, TNetFileStream::fmOpenRead);
-  SendStream(file, true, false);
+  sendStreamFrom(file, true, false, allowFastPath);
   return file.Size();
 }
 
@@ -464,7 +529,10 @@ void TNetTCPConnection::ReceiveStream(TNetStream& stream, int64_t count, bool un
       InputBuffer.RemoveFront(buffered);
       remaining -= buffered;
     }
+    // Each chunk takes what has arrived and waits only when nothing has: a
+    // bulk transfer then needs one receive per chunk, not a wait as well.
     std::vector<char> chunk(static_cast<size_t>(RecvBufferSize()));
+    const EagerReceiveScope eager(FEagerReceive);
     while (remaining > 0 && IsConnected()) {
       const int64_t size = std::min(remaining, static_cast<int64_t>(chunk.size()));
       const int64_t n = FillInput(!untilClosed, kWaitForever, chunk.data(), size, false);

@@ -171,6 +171,11 @@ class TNetTCPConnection : public TNetComponent {
   // Sends the stream from its start (or its position) to its end in chunks of
   // SendBufferSize, optionally after a 4-byte length in network order. One work
   // span (wkSend) covers it. Raises ENetNoDataToRead when the stream ends early.
+  // A plain file (TNetStream::SystemFileHandle) on a connection without TLS
+  // and without an enabled hook is sent by the system straight from the file
+  // (TNetStack::SockSendFile), chunk by chunk with the same waits, work
+  // events and break-off as the copying path, which every other stream, and
+  // a system that cannot, takes.
   virtual void SendStream(TNetStream& stream, bool fromStart = true, bool withLength = false);
   // Encrypts the open connection as a TLS client (NetTls.h), checking the
   // peer's certificate against hostName; with resumeFrom, offers to resume
@@ -190,7 +195,9 @@ class TNetTCPConnection : public TNetComponent {
   // the peer has not read yet. Each wait is bounded by ReadTimeout
   // (ENetReadTimeout). Nothing without TLS; HangUp follows.
   void EndTlsStream();
-  // Sends a local file; returns its size. Raises EFOpenError.
+  // Sends a local file as SendStream does; without allowFastPath its bytes
+  // are read and sent by this program in every case. Returns its size.
+  // Raises EFOpenError.
   virtual int64_t SendFile(const std::string& fileName, bool allowFastPath = true);
 
   // Breaks the connection off from any thread: stops its socket (and, in
@@ -214,7 +221,10 @@ class TNetTCPConnection : public TNetComponent {
   // length prefix first), or with untilClosed everything until the peer closes
   // the connection, which is then closed here without an exception. One work
   // span (wkReceive) covers it; OnWorkEnd comes before this returns, also on
-  // failure. The stream is cut at its final position.
+  // failure. The stream is cut at its final position. The bytes are
+  // received in chunks of RecvBufferSize, each taking what has arrived; only
+  // when nothing has does it wait (bounded by ReadTimeout as every wait), so
+  // memory stays one chunk whatever the size.
   void ReceiveStream(TNetStream& stream, int64_t count = -1, bool untilClosed = false);
   std::string TakeInput();
   // Sends every byte at once (now changes nothing). Raises
@@ -231,6 +241,13 @@ class TNetTCPConnection : public TNetComponent {
  private:
   // DropConnection (an end of data) or ResetConnection (a reset).
   void closeEndpoint(bool reset);
+  void sendStreamFrom(TNetStream& stream, bool fromStart, bool withLength, bool allowDirect);
+  // Reads the stream up to end in chunks and sends each.
+  void sendCopied(TNetStream& stream, int64_t end);
+  // Lets the system send the stream's file up to end; false when the stream
+  // or the connection does not allow it, or the system cannot (the stream's
+  // position then tells how far it got).
+  bool sendFileDirect(TNetStream& stream, int64_t end);
   // Sends bytes as they stand (ciphertext once TLS runs); with countWork
   // they count as sent work.
   void sendRaw(const char* data, int64_t count, bool countWork);
@@ -238,6 +255,9 @@ class TNetTCPConnection : public TNetComponent {
   // closed the connection or ended the stream, or when nothing came within
   // wait ms (timedOut set); or the platform's failure result (-1).
   int64_t receiveDecrypted(char* target, int64_t size, int wait, bool& timedOut);
+  // One receive of what has arrived, without waiting: false when nothing
+  // has, otherwise true with the receive's result in n.
+  bool receiveArrived(char* target, int size, int64_t& n);
   // Sends what the TLS session has queued.
   void flushTls();
   // Waits until handshake bytes can be read (see StartTls).
@@ -248,6 +268,9 @@ class TNetTCPConnection : public TNetComponent {
   void sendCloseNotify();
 
   bool FInterceptEnabled = false;
+  // FillInput receives first and waits only when nothing has arrived (while
+  // a stream is received).
+  bool FEagerReceive = false;
   std::atomic<bool> FBrokenOff{false};
   std::vector<char> FTlsReceived;  // encrypted bytes of one receive
 };

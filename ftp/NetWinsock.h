@@ -66,6 +66,8 @@ struct TNetSocketCalls {
   int(WSAAPI* WSAStartup)(WORD, WSADATA*) = nullptr;
   int(WSAAPI* WSACleanup)() = nullptr;
   int(WSAAPI* WSACancelBlockingCall)() = nullptr;
+  // Absent from some libraries; the layer then sends files by copying.
+  BOOL(WSAAPI* TransmitFile)(SOCKET, HANDLE, DWORD, DWORD, OVERLAPPED*, void*, DWORD) = nullptr;
 };
 
 #else
@@ -99,6 +101,8 @@ struct TNetSocketCalls {
   int (*gethostname)(char*, size_t) = nullptr;
   int (*getservbyname_r)(const char*, const char*, servent*, char*, size_t, servent**) = nullptr;
   int (*getservbyport_r)(int, const char*, servent*, char*, size_t, servent**) = nullptr;
+  // Absent from some libraries; the layer then sends files by copying.
+  ssize_t (*sendfile64)(int, int, int64_t*, size_t) = nullptr;
 };
 
 #endif

@@ -64,6 +64,7 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   all &= lookUp(module, "gethostname", c.gethostname);
   all &= lookUp(module, "getservbyname_r", c.getservbyname_r);
   all &= lookUp(module, "getservbyport_r", c.getservbyport_r);
+  lookUp(module, "sendfile64", c.sendfile64);  // optional: files are copied without it
   return all;
 }
 

@@ -28,6 +28,11 @@ bool typed(const TNetSocketCalls& c, const char* name, Function& entry) {
   return entry != nullptr;
 }
 
+bool runningUnderWine() {
+  const HMODULE system = GetModuleHandleW(L"ntdll.dll");
+  return system && GetProcAddress(system, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
@@ -63,5 +68,9 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   all &= typed(c, "WSAStartup", c.WSAStartup);
   all &= typed(c, "WSACleanup", c.WSACleanup);
   typed(c, "WSACancelBlockingCall", c.WSACancelBlockingCall);  // gone from later libraries; not needed
+  typed(c, "TransmitFile", c.TransmitFile);  // optional: files are copied without it
+  // Wine's TransmitFile keeps what it sent in the process's memory, which
+  // then grows with the file: there the files are copied.
+  if (runningUnderWine()) c.TransmitFile = nullptr;
   return all;
 }

@@ -65,6 +65,11 @@ class FileHandle {
   // Makes the system write the file's buffers to the disk.
   virtual bool Flush() = 0;
   virtual int LastError() const = 0;
+  // The system's own handle of the open file (a descriptor on Linux, a
+  // HANDLE on Windows), for calls that let the system move the file's bytes
+  // itself, such as sending it over a socket; -1 when there is none. The
+  // handle stays owned by this object.
+  virtual intptr_t SystemHandle() const { return -1; }
   // Closes the file and says whether the system completed it: a late write
   // error shows here, not in an earlier Write. Nothing may be called after
   // it. The destructor closes a file that is still open, without a report.

@@ -94,6 +94,7 @@ class PosixFile : public FileHandle {
   }
 
   int LastError() const override { return FError; }
+  intptr_t SystemHandle() const override { return FFd; }
 
  private:
   // Every move of the file's offset goes through this handle, so it keeps

@@ -139,6 +139,7 @@ class Win32File : public FileHandle {
   bool Flush() override { return FlushFileBuffers(FHandle) ? true : fail(); }
 
   int LastError() const override { return FError; }
+  intptr_t SystemHandle() const override { return reinterpret_cast<intptr_t>(FHandle); }
 
  private:
   bool fail() {

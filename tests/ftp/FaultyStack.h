@@ -3,7 +3,9 @@
 // Installed with SetStackFactory while no network component lives.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,8 +19,19 @@ class FaultyStack : public TNetStackWinsock {
   static inline std::atomic<int> hostLookups{0};
   static inline std::atomic<int> sends{0};
   static inline std::atomic<int> receives{0};
+  static inline std::atomic<int> waits{0};  // SockSelect calls
   static inline std::atomic<int> failSendNumber{0};  // 1-based; 0 never
   static inline std::atomic<int> failSendCode{10054};
+  // Sends of a file straight from the system (SockSendFile): how many came,
+  // the bytes they moved, one to fail (1-based; 0 never) with a code, and at
+  // most how many bytes each may move (0: no limit), as a short send does.
+  static inline std::atomic<int> fileSends{0};
+  static inline std::atomic<int64_t> fileSendBytes{0};
+  static inline std::atomic<int> failFileSendNumber{0};
+  static inline std::atomic<int> failFileSendCode{10035};
+  static inline std::atomic<int> fileSendLimit{0};
+  // Runs at each file send before it goes out (the file may change meanwhile).
+  static inline std::function<void(int)> beforeFileSend;
   static inline std::string failLookupFor;          // a host whose lookup fails with 11001
   // When set, answers every lookup instead of the real binding (and may do
   // what happens meanwhile, such as a break-off).
@@ -33,8 +46,15 @@ class FaultyStack : public TNetStackWinsock {
     hostLookups = 0;
     sends = 0;
     receives = 0;
+    waits = 0;
     failSendNumber = 0;
     failSendCode = 10054;
+    fileSends = 0;
+    fileSendBytes = 0;
+    failFileSendNumber = 0;
+    failFileSendCode = 10035;
+    fileSendLimit = 0;
+    beforeFileSend = nullptr;
     failLookupFor.clear();
     lookUp = nullptr;
     lastConnectCode = -1;
@@ -51,9 +71,25 @@ class FaultyStack : public TNetStackWinsock {
     return TNetStackWinsock::SockSend(socket, buffer, length, flags);
   }
 
+  int SockSendFile(TNetSocket socket, intptr_t file, int64_t offset, int length, int timeout) override {
+    const int number = ++fileSends;
+    if (beforeFileSend) beforeFileSend(number);
+    if (number == failFileSendNumber) return injectFailure(failFileSendCode);
+    if (fileSendLimit > 0) length = std::min(length, fileSendLimit.load());
+    const int n = TNetStackWinsock::SockSendFile(socket, file, offset, length, timeout);
+    if (n > 0) fileSendBytes += n;
+    return n;
+  }
+
   int SockReceive(TNetSocket socket, void* buffer, int length, int flags) override {
     ++receives;
     return TNetStackWinsock::SockReceive(socket, buffer, length, flags);
+  }
+
+  int SockSelect(std::vector<TNetSocket>* readList, std::vector<TNetSocket>* writeList,
+                 std::vector<TNetSocket>* errorList, int timeout) override {
+    ++waits;
+    return TNetStackWinsock::SockSelect(readList, writeList, errorList, timeout);
   }
 
   std::string HostToAddress(const std::string& host) override {

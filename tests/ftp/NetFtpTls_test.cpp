@@ -25,6 +25,7 @@
 
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
+#include "tests/ftp/FaultyStack.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TestFiles.h"
@@ -210,6 +211,7 @@ class TlsRoundTrip : public TlsServer, public testing::WithParamInterface<RoundT
 
 TEST_P(TlsRoundTrip, MovesEveryByteBothWaysAndReplacesOnUpload) {
   const RoundTripCase& c = GetParam();
+  FaultyStackScope countingStack;
   const std::string original = pattern(c.size);
   writeFile(remote("original.bin"), original);
   TNetFTP ftp;
@@ -237,6 +239,7 @@ TEST_P(TlsRoundTrip, MovesEveryByteBothWaysAndReplacesOnUpload) {
   EXPECT_EQ(std::filesystem::file_size(stored), original.size());
   EXPECT_TRUE(readFile(stored) == original);
   EXPECT_EQ(ftp.LastReplyLine().substr(0, 3), "226");
+  EXPECT_EQ(FaultyStack::fileSends.load(), 0) << "a file to encrypt is never sent by the system unread";
   ftp.HangUp();
 }
 
