@@ -136,12 +136,12 @@ TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
   EXPECT_EQ(ReadDatabaseLocation().Path, "");
   EXPECT_EQ(stored(kCompanyKey, kDatabaseLocationValue), "(no value)") << "the key is created, no value written";
 
-  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost:/data/orvella.fdb\0", 28)});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::String, std::string("localhost:/data/orvella.fdb\0", 28)});
   TDatabaseLocation location = ReadDatabaseLocation();
   EXPECT_EQ(location.Server, "localhost");
   EXPECT_EQ(location.Path, "/data/orvella.fdb");
 
-  store(kCompanyKey, kDatabaseLocationValue, {REG_DWORD, std::string(4, '\0')});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::DWord, std::string(4, '\0')});
   try {
     ReadDatabaseLocation();
     ADD_FAILURE() << "no error";
