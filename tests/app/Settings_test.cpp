@@ -6,6 +6,9 @@
 #include "app/FtpServerField.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+#ifndef _WIN32
+#include "tests/platform/LocalesTestSupport.h"
+#endif
 
 #include <stdexcept>
 
@@ -190,6 +193,9 @@ void PrintTo(const LocaleStampCase& c, std::ostream* out) { *out << c.name; }
 class DateStampOfLocale : public ::testing::TestWithParam<LocaleStampCase> {};
 
 TEST_P(DateStampOfLocale, IsSixDigitsOfTheDate) {
+#ifndef _WIN32
+  ASSERT_EQ(localestest::UseTestLocales(), "");
+#endif
   const std::string format = ShortDateFormatOf(GetParam().name);
   EXPECT_EQ(DateStampFor({2024, 5, 17}, format), GetParam().may17) << format;
   EXPECT_EQ(DateStampFor({2031, 1, 3}, format), GetParam().jan3) << format;

@@ -16,7 +16,7 @@
 namespace localestest {
 
 // The locales the tests name, each in UTF-8.
-inline const char* const kTestLocales[] = {"sv_SE", "de_DE", "en_US"};
+inline const char* const kTestLocales[] = {"sv_SE", "de_DE", "en_US", "en_GB", "fr_FR", "ja_JP"};
 
 // Makes the test locales when missing and sets LOCPATH to their folder.
 // Returns "" when they are there, else why not.
