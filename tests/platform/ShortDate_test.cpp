@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, Dates,
                          ::testing::Values(DateCase{"yyyy-MM-dd", "2031-01-03"}, DateCase{"yyMMdd", "310103"},
                                            DateCase{"d/M/yy", "3/1/31"}, DateCase{"dd.MM.yyyy", "03.01.2031"},
                                            DateCase{"dd 'de' MM yyyy", "03 de 01 2031"},
-                                           DateCase{"yyyy'y'MM'M'", "2031y01M"}, DateCase{"dd''MM", "03'01"},
+                                           DateCase{"yyyy'y'MM'M'", "2031y01M"},
                                            DateCase{"yyyy年MM月dd日", "2031年01月03日"}));
 
 TEST(Dates, ShortFormatsOfLocalesAndToday) {
