@@ -9,7 +9,7 @@
 // Threading: any thread.
 #pragma once
 
-#include "controls/ShortDate.h"
+#include "platform/ShortDate.h"
 
 #include <string>
 

@@ -34,14 +34,14 @@ bool TRegistry::ValueExists(const std::string& name) { return ReadValue(name).ha
 std::string TRegistry::ReadString(const std::string& name) {
   std::optional<TRegValue> value = ReadValue(name);
   if (!value || value->Data.empty()) return "";
-  if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+  if (value->Type != TRegistryValueKind::String && value->Type != TRegistryValueKind::ExpandString)
     throw ERegistryException("Invalid data type for '" + name + "'");
   return value->Data.substr(0, value->Data.find('\0'));
 }
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) {
   std::optional<TRegValue> value = ReadValue(name);
-  if (!value || value->Type != REG_DWORD || value->Data.size() != 4)
+  if (!value || value->Type != TRegistryValueKind::DWord || value->Data.size() != 4)
     throw ERegistryException("Invalid data type for '" + name + "'");
   std::uint32_t number = 0;
   for (int b = 3; b >= 0; --b) number = (number << 8) | std::uint8_t(value->Data[b]);
@@ -49,15 +49,15 @@ std::int32_t TRegistry::ReadInteger(const std::string& name) {
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_SZ, text.substr(0, text.find('\0')) + '\0'});
+  WriteValue(name, {TRegistryValueKind::String, text.substr(0, text.find('\0')) + '\0'});
 }
 
 void TRegistry::WriteExpandString(const std::string& name, const std::string& text) {
-  WriteValue(name, {REG_EXPAND_SZ, text.substr(0, text.find('\0')) + '\0'});
+  WriteValue(name, {TRegistryValueKind::ExpandString, text.substr(0, text.find('\0')) + '\0'});
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
   std::string bytes;
   for (int b = 0; b < 4; ++b) bytes += char((std::uint32_t(value) >> (8 * b)) & 0xFF);
-  WriteValue(name, {REG_DWORD, bytes});
+  WriteValue(name, {TRegistryValueKind::DWord, bytes});
 }

@@ -40,18 +40,21 @@
 #include <string>
 #include <vector>
 
-// Value types, numbered as the registry numbers them.
-enum TRegDataType : std::uint32_t {
-  REG_NONE = 0,
-  REG_SZ = 1,
-  REG_EXPAND_SZ = 2,
-  REG_BINARY = 3,
-  REG_DWORD = 4,
-  REG_MULTI_SZ = 7,
+// A value's type, numbered as the registry numbers its types (a value of
+// another number keeps it). The names are the project's own, so that the
+// system's headers, which name the same numbers as macros, may come before
+// or after this one.
+enum class TRegistryValueKind : std::uint32_t {
+  None = 0,
+  String = 1,        // text with its terminating zero
+  ExpandString = 2,  // text naming %variables%, with its terminating zero
+  Binary = 3,
+  DWord = 4,         // four bytes, least significant first
+  MultiString = 7,   // texts, each with its zero, and a closing zero
 };
 
 struct TRegValue {
-  std::uint32_t Type = REG_NONE;
+  TRegistryValueKind Type = TRegistryValueKind::None;
   std::string Data;  // the raw bytes; strings include their terminating zero
 };
 
@@ -89,22 +92,22 @@ class TRegistry {
   bool KeyExists(const std::string& path);
   bool ValueExists(const std::string& name);
 
-  // The text of a string value (REG_SZ, or REG_EXPAND_SZ without expansion)
+  // The text of a string value (String, or ExpandString without expansion)
   // up to its first zero byte. A missing value, a value that holds no data,
   // and any read without a current key give "". Raises ERegistryException
   // "Invalid data type for '<name>'" for a value of another type.
   std::string ReadString(const std::string& name);
 
-  // A REG_DWORD value. Raises "Invalid data type for '<name>'" for another
+  // A DWord value. Raises "Invalid data type for '<name>'" for another
   // type and ERegistryException when the value does not exist.
   std::int32_t ReadInteger(const std::string& name);
 
   // The value with its type, or nothing when it does not exist.
   std::optional<TRegValue> ReadValue(const std::string& name);
 
-  // Store a value in the current key: WriteString as REG_SZ with its
+  // Store a value in the current key: WriteString as String with its
   // terminating zero (the text up to its first zero byte), WriteExpandString
-  // as REG_EXPAND_SZ, WriteInteger as REG_DWORD, WriteValue as given.
+  // as ExpandString, WriteInteger as DWord, WriteValue as given.
   // Raise ERegistryException "Failed to set data for '<name>'" when there is
   // no current key or the store refuses the write; the store is then
   // unchanged.

@@ -157,7 +157,7 @@ std::vector<TRegistryTextKey> parseKeys(const std::string& content) {
       size_t p = 0;
       std::string text;
       if (!readQuoted(data, p, text) || !onlyBlanks(data, p)) malformed(lineNo, "bad string value");
-      value.Type = REG_SZ;
+      value.Type = TRegistryValueKind::String;
       value.Data = text + '\0';
     } else if (data.rfind("dword:", 0) == 0) {
       std::string digits = data.substr(6);
@@ -169,11 +169,11 @@ std::vector<TRegistryTextKey> parseKeys(const std::string& content) {
         if (d < 0) malformed(lineNo, "bad dword value");
         number = number * 16 + std::uint32_t(d);
       }
-      value.Type = REG_DWORD;
+      value.Type = TRegistryValueKind::DWord;
       for (int b = 0; b < 4; ++b) value.Data += char((number >> (8 * b)) & 0xFF);
     } else if (data.rfind("hex", 0) == 0) {
       size_t p = 3;
-      value.Type = REG_BINARY;
+      value.Type = TRegistryValueKind::Binary;
       if (p < data.size() && data[p] == '(') {
         size_t close = data.find(')', p);
         if (close == std::string::npos || close == p + 1 || close > p + 9) malformed(lineNo, "bad hex type");
@@ -183,7 +183,7 @@ std::vector<TRegistryTextKey> parseKeys(const std::string& content) {
           if (d < 0) malformed(lineNo, "bad hex type");
           type = type * 16 + std::uint32_t(d);
         }
-        value.Type = type;
+        value.Type = static_cast<TRegistryValueKind>(type);
         p = close + 1;
       }
       if (p >= data.size() || data[p] != ':') malformed(lineNo, "expected ':' after hex");
@@ -218,7 +218,8 @@ std::vector<TRegistryTextKey> parseKeys(const std::string& content) {
         }
         addCell(lineNo);
       }
-      if (unicodeHex && (value.Type == REG_EXPAND_SZ || value.Type == REG_MULTI_SZ)) {
+      if (unicodeHex &&
+          (value.Type == TRegistryValueKind::ExpandString || value.Type == TRegistryValueKind::MultiString)) {
         bool ok = false;
         value.Data = utf16leToUtf8(value.Data, ok);
         if (!ok) malformed(lineNo, "odd number of bytes in a UTF-16 text");
@@ -253,18 +254,19 @@ std::string hexList(const std::string& bytes) {
 
 std::string formatValue(const TRegValue& value) {
   const std::string& d = value.Data;
-  if (value.Type == REG_SZ && !d.empty() && d.find('\0') == d.size() - 1 && d.find_first_of("\r\n") == std::string::npos)
+  if (value.Type == TRegistryValueKind::String && !d.empty() && d.find('\0') == d.size() - 1 &&
+      d.find_first_of("\r\n") == std::string::npos)
     return quote(d.substr(0, d.size() - 1));
-  if (value.Type == REG_DWORD && d.size() == 4) {
+  if (value.Type == TRegistryValueKind::DWord && d.size() == 4) {
     std::uint32_t number = 0;
     for (int b = 3; b >= 0; --b) number = (number << 8) | std::uint8_t(d[b]);
     char text[16];
     std::snprintf(text, sizeof text, "dword:%08x", number);
     return text;
   }
-  if (value.Type == REG_BINARY) return "hex:" + hexList(d);
+  if (value.Type == TRegistryValueKind::Binary) return "hex:" + hexList(d);
   char prefix[24];
-  std::snprintf(prefix, sizeof prefix, "hex(%x):", value.Type);
+  std::snprintf(prefix, sizeof prefix, "hex(%x):", static_cast<unsigned>(value.Type));
   return prefix + hexList(d);
 }
 

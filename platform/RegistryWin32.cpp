@@ -21,7 +21,10 @@ std::wstring systemKeyName(const std::string& root, const std::string& key) {
   return wide(root + "\\" + key);
 }
 
-bool isText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool isText(TRegistryValueKind type) {
+  return type == TRegistryValueKind::String || type == TRegistryValueKind::ExpandString ||
+         type == TRegistryValueKind::MultiString;
+}
 
 // Closes the key when the scope ends, on every path out.
 class KeyHandle {
@@ -86,8 +89,8 @@ std::optional<TRegValue> TRegistry::ReadValue(const std::string& name) {
     if (result != ERROR_SUCCESS) return std::nullopt;
     data.resize(size);
     TRegValue value;
-    value.Type = type;
-    if (!isText(type)) {
+    value.Type = static_cast<TRegistryValueKind>(type);
+    if (!isText(value.Type)) {
       value.Data = std::move(data);
       return value;
     }
@@ -118,7 +121,7 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
       bytes += char(c >> 8);
     }
   }
-  if (RegSetValueExW(key.Get(), wide(name).c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(bytes.data()),
-                     DWORD(bytes.size())) != ERROR_SUCCESS)
+  if (RegSetValueExW(key.Get(), wide(name).c_str(), 0, static_cast<DWORD>(value.Type),
+                     reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())) != ERROR_SUCCESS)
     throw ERegistryException(failed);
 }

@@ -42,7 +42,8 @@ int usage() {
 int get(TRegistry& registry, const std::string& key, const std::string& name) {
   if (!registry.OpenKey(absoluteKey(key), false)) return 1;
   const std::optional<TRegValue> value = registry.ReadValue(name);
-  if (!value || (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)) return 1;
+  if (!value || (value->Type != TRegistryValueKind::String && value->Type != TRegistryValueKind::ExpandString))
+    return 1;
   std::printf("%s\n", registry.ReadString(name).c_str());
   return 0;
 }

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, BackupFailureTest,
 // The reason in the general error box, then the backup's failure at once.
 TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
   TfmUppgradering& w = openWith(sampleDatabase(), backupDir);
-  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost/1:/nowhere.fdb") + '\0'});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::String, std::string("localhost/1:/nowhere.fdb") + '\0'});
   Click(w.btInternkopia);
   finish(w);
 

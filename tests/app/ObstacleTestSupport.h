@@ -4,7 +4,6 @@
 // Linux, a handle without delete sharing on Windows).
 #pragma once
 
-// Before <windows.h>, whose macros would take the registry's value names.
 #include "UpgradeTestSupport.h"
 
 #include "tests/platform/FaultyFiles.h"

@@ -96,7 +96,7 @@ class OperationsTest : public WindowTest {
   // shortened for the tests.
   TfmUppgradering& openForBackup(const std::string& location, const std::string& folder) {
     storeText(kCompanyKey, "");  // creates the key
-    store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, location + std::string(1, '\0')});
+    store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::String, location + std::string(1, '\0')});
     storeText(kSokvagBackupKey, folder);
     TfmUppgradering& w = open();
     w.tiVisaTabla->setInterval(50);

@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "app/DateStamp.h"
+#include "tests/platform/LocalesTestSupport.h"
 
 #include <fstream>
 
@@ -36,6 +37,7 @@ TEST_F(WindowTest, ARefusedWriteIsShownAndTheRestOfSparaSkipped) {
 }
 
 TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
+  ASSERT_EQ(localestest::UseTestLocales(), "");
   EXPECT_EQ(ShortDateFormatOf("sv_SE"), "yyyy-MM-dd");
   EXPECT_EQ(ShortDateFormatOf("C"), "yyyy-MM-dd");
   EXPECT_EQ(DateStampOf(FormatDate({2024, 5, 17}, ShortDateFormatOf("sv"))), "240517");

@@ -6,6 +6,9 @@
 #include "app/FtpServerField.h"
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
+#ifndef _WIN32
+#include "tests/platform/LocalesTestSupport.h"
+#endif
 
 #include <stdexcept>
 
@@ -136,12 +139,12 @@ TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
   EXPECT_EQ(ReadDatabaseLocation().Path, "");
   EXPECT_EQ(stored(kCompanyKey, kDatabaseLocationValue), "(no value)") << "the key is created, no value written";
 
-  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("localhost:/data/orvella.fdb\0", 28)});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::String, std::string("localhost:/data/orvella.fdb\0", 28)});
   TDatabaseLocation location = ReadDatabaseLocation();
   EXPECT_EQ(location.Server, "localhost");
   EXPECT_EQ(location.Path, "/data/orvella.fdb");
 
-  store(kCompanyKey, kDatabaseLocationValue, {REG_DWORD, std::string(4, '\0')});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::DWord, std::string(4, '\0')});
   try {
     ReadDatabaseLocation();
     ADD_FAILURE() << "no error";
@@ -190,6 +193,9 @@ void PrintTo(const LocaleStampCase& c, std::ostream* out) { *out << c.name; }
 class DateStampOfLocale : public ::testing::TestWithParam<LocaleStampCase> {};
 
 TEST_P(DateStampOfLocale, IsSixDigitsOfTheDate) {
+#ifndef _WIN32
+  ASSERT_EQ(localestest::UseTestLocales(), "");
+#endif
   const std::string format = ShortDateFormatOf(GetParam().name);
   EXPECT_EQ(DateStampFor({2024, 5, 17}, format), GetParam().may17) << format;
   EXPECT_EQ(DateStampFor({2031, 1, 3}, format), GetParam().jan3) << format;

@@ -106,7 +106,7 @@ TEST_F(TransmissionTest, WithoutTheDaysBackupTheDaysArchiveStaysAsItWas) {
 TEST_F(TransmissionTest, AnUnreadableDatabaseLocationShowsTheErrorAndThenTheFailure) {
   FtpTestServer server;
   writeFile(backupDir / backupName(), "backup");
-  store(kCompanyKey, kDatabaseLocationValue, {REG_DWORD, std::string(4, '\1')});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::DWord, std::string(4, '\1')});
   TfmUppgradering& w = openFor(server.port());
 
   Click(w.btExternkopia);

@@ -49,7 +49,7 @@ class UnattendedProgramTest : public OperationsTest {
     storeText(kSokvagBackupKey, backupDir.string());
     storeText(kCompanyKey, "");
     store(kCompanyKey, kDatabaseLocationValue,
-          {REG_SZ, "localhost/" + std::to_string(dbPort) + ":" + database + std::string(1, '\0')});
+          {TRegistryValueKind::String, "localhost/" + std::to_string(dbPort) + ":" + database + std::string(1, '\0')});
   }
 
   // Runs the built program in the test's folder, without a display, with

@@ -172,7 +172,7 @@ TEST_F(UnattendedTest, OnlyTheBackupNeedsTheDatabaseClientLibrary) {
   writeFile(remote(server, "Orvella2.dsk"), "probe");
   storeSettings(server);
   storeText(kCompanyKey, "");
-  store(kCompanyKey, kDatabaseLocationValue, {REG_SZ, std::string("dbserver:/db/orvella.fdb") + '\0'});
+  store(kCompanyKey, kDatabaseLocationValue, {TRegistryValueKind::String, std::string("dbserver:/db/orvella.fdb") + '\0'});
 
   EXPECT_EQ(run({TUnattendedJob::Test, TUnattendedJob::Backup}), 1);
 

@@ -78,7 +78,7 @@ class WindowTest : public ::testing::Test {
     registry.WriteValue(name, value);
   }
   void storeText(const std::string& key, const std::string& text) {
-    store(key, kSettingValue, {REG_SZ, text + std::string(1, '\0')});
+    store(key, kSettingValue, {TRegistryValueKind::String, text + std::string(1, '\0')});
   }
   std::string stored(const std::string& key, const std::string& name = kSettingValue) {
     TRegistry registry(storePath());

@@ -108,7 +108,7 @@ TEST_P(NonStringSetting, ShowsTheErrorSkipsTheRestAndStillOpens) {
   storeText(kServerFtpKey, "stored host");
   storeText(kSokvagFtpKey, "stored ftp path");
   storeText(kSokvagBackupKey, "stored backup path");
-  store(GetParam().key, kSettingValue, {REG_DWORD, std::string("\x01\0\0\0", 4)});
+  store(GetParam().key, kSettingValue, {TRegistryValueKind::DWord, std::string("\x01\0\0\0", 4)});
 
   TfmUppgradering& w = open();
   ASSERT_EQ(boxes.size(), 1u);

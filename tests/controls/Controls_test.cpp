@@ -9,7 +9,6 @@
 #include "controls/IntervalTimer.h"
 #include "controls/MainThread.h"
 #include "controls/ScreenCursor.h"
-#include "controls/ShortDate.h"
 #include "controls/TestInput.h"
 
 #include <gtest/gtest.h>
@@ -397,31 +396,4 @@ TEST(ScreenCursor, AMessageShowsTheDefaultCursorAndBringsBackWhatItFound) {
   }
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_FALSE(ScreenShowsHourglass());
-}
-
-struct DateCase {
-  const char* format;
-  const char* text;  // 3 January 2031
-};
-
-void PrintTo(const DateCase& c, std::ostream* out) { *out << c.format; }
-
-class Dates : public ::testing::TestWithParam<DateCase> {};
-
-TEST_P(Dates, FormatsByTheLettersOfTheShortFormats) {
-  EXPECT_EQ(FormatDate({2031, 1, 3}, GetParam().format), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, Dates,
-                         ::testing::Values(DateCase{"yyyy-MM-dd", "2031-01-03"}, DateCase{"yyMMdd", "310103"},
-                                           DateCase{"d/M/yy", "3/1/31"}, DateCase{"dd.MM.yyyy", "03.01.2031"}));
-
-TEST(Dates, ShortFormatsOfLocalesAndToday) {
-  EXPECT_EQ(ShortDateFormatOf("C"), "yyyy-MM-dd");
-  EXPECT_EQ(ShortDateFormatOf("sv_SE"), "yyyy-MM-dd");
-  EXPECT_FALSE(UserShortDateFormat().empty());
-  const TDate today = Today();
-  EXPECT_GE(today.Year, 2024);
-  EXPECT_GE(today.Month, 1);
-  EXPECT_LE(today.Month, 12);
 }

@@ -99,19 +99,19 @@ TEST_P(RegistryTypedValues, SurviveTheFileUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RegistryTypedValues,
     ::testing::Values(
-        TypedCase{"Text", {REG_SZ, std::string("ftp.example.se \0", 16)}, "\"ftp.example.se \""},
-        TypedCase{"TextWithEscapes", {REG_SZ, std::string("C:\\Program Files\\\"Orvella\"\0", 27)},
+        TypedCase{"Text", {TRegistryValueKind::String, std::string("ftp.example.se \0", 16)}, "\"ftp.example.se \""},
+        TypedCase{"TextWithEscapes", {TRegistryValueKind::String, std::string("C:\\Program Files\\\"Orvella\"\0", 27)},
                   "\"C:\\\\Program Files\\\\\\\"Orvella\\\"\""},
-        TypedCase{"SwedishText", {REG_SZ, std::string("Sökväg åäö\0", 16)}, "\"Sökväg åäö\""},
-        TypedCase{"EmptyText", {REG_SZ, std::string("\0", 1)}, "\"\""},
-        TypedCase{"TextWithNewLine", {REG_SZ, std::string("a\nb\0", 4)}, "hex(1):61,0a,62,00"},
-        TypedCase{"TextWithoutTerminator", {REG_SZ, "ab"}, "hex(1):61,62"},
-        TypedCase{"ExpandText", {REG_EXPAND_SZ, std::string("%HOME%\0", 7)}, "hex(2):25,48,4f,4d,45,25,00"},
-        TypedCase{"Dword", {REG_DWORD, std::string("\x2a\0\0\x80", 4)}, "dword:8000002a"},
-        TypedCase{"Binary", {REG_BINARY, std::string("\x01\xff\0", 3)}, "hex:01,ff,00"},
-        TypedCase{"EmptyBinary", {REG_BINARY, ""}, "hex:"},
-        TypedCase{"MultiText", {REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, "hex(7):61,00,62,00,00"},
-        TypedCase{"OtherType", {11, std::string(8, '\x07')}, "hex(b):07,07,07,07,07,07,07,07"}),
+        TypedCase{"SwedishText", {TRegistryValueKind::String, std::string("Sökväg åäö\0", 16)}, "\"Sökväg åäö\""},
+        TypedCase{"EmptyText", {TRegistryValueKind::String, std::string("\0", 1)}, "\"\""},
+        TypedCase{"TextWithNewLine", {TRegistryValueKind::String, std::string("a\nb\0", 4)}, "hex(1):61,0a,62,00"},
+        TypedCase{"TextWithoutTerminator", {TRegistryValueKind::String, "ab"}, "hex(1):61,62"},
+        TypedCase{"ExpandText", {TRegistryValueKind::ExpandString, std::string("%HOME%\0", 7)}, "hex(2):25,48,4f,4d,45,25,00"},
+        TypedCase{"Dword", {TRegistryValueKind::DWord, std::string("\x2a\0\0\x80", 4)}, "dword:8000002a"},
+        TypedCase{"Binary", {TRegistryValueKind::Binary, std::string("\x01\xff\0", 3)}, "hex:01,ff,00"},
+        TypedCase{"EmptyBinary", {TRegistryValueKind::Binary, ""}, "hex:"},
+        TypedCase{"MultiText", {TRegistryValueKind::MultiString, std::string("a\0b\0\0", 5)}, "hex(7):61,00,62,00,00"},
+        TypedCase{"OtherType", {TRegistryValueKind(11), std::string(8, '\x07')}, "hex(b):07,07,07,07,07,07,07,07"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RegistryStore, ReadStringAcceptsOnlyTextTypes) {

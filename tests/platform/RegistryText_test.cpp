@@ -12,8 +12,8 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, TRegValue>>;
 
-TRegValue text(const std::string& s) { return {REG_SZ, s + std::string(1, '\0')}; }
-TRegValue raw(std::uint32_t type, const std::string& bytes) { return {type, bytes}; }
+TRegValue text(const std::string& s) { return {TRegistryValueKind::String, s + std::string(1, '\0')}; }
+TRegValue raw(TRegistryValueKind type, const std::string& bytes) { return {type, bytes}; }
 
 struct TextCase {
   const char* label;
@@ -67,17 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kKey, Values{{"a\\b", text("C:\\x \"q\"")}}}}, 0},
         TextCase{"DefaultValue", "[" + kKey + "]\n@=\"d\"\n", {{kKey, Values{{"", text("d")}}}}, 0},
         TextCase{"Dword", "[" + kKey + "]\n\"n\"=dword:0000002A\n",
-                 {{kKey, Values{{"n", raw(REG_DWORD, std::string("\x2a\0\0\0", 4))}}}}, 0},
+                 {{kKey, Values{{"n", raw(TRegistryValueKind::DWord, std::string("\x2a\0\0\0", 4))}}}}, 0},
         TextCase{"HexTypes", "[" + kKey + "]\n\"b\"=hex:01,ff\n\"e\"=hex(2):25,00\n\"z\"=hex(0):\n",
-                 {{kKey, Values{{"b", raw(REG_BINARY, "\x01\xff")},
-                                {"e", raw(REG_EXPAND_SZ, std::string("%\0", 2))},
-                                {"z", raw(REG_NONE, "")}}}},
+                 {{kKey, Values{{"b", raw(TRegistryValueKind::Binary, "\x01\xff")},
+                                {"e", raw(TRegistryValueKind::ExpandString, std::string("%\0", 2))},
+                                {"z", raw(TRegistryValueKind::None, "")}}}},
                  0},
-        TextCase{"HexContinued", "[" + kKey + "]\n\"b\"=hex:01,\\\n  02\n", {{kKey, Values{{"b", raw(REG_BINARY, "\x01\x02")}}}},
+        TextCase{"HexContinued", "[" + kKey + "]\n\"b\"=hex:01,\\\n  02\n", {{kKey, Values{{"b", raw(TRegistryValueKind::Binary, "\x01\x02")}}}},
                  0},
         TextCase{"UnicodeExportTexts",
                  "Windows Registry Editor Version 5.00\r\n[" + kKey + "]\r\n\"e\"=hex(2):41,00,e4,00,00,00\r\n",
-                 {{kKey, Values{{"e", raw(REG_EXPAND_SZ, std::string("A\xc3\xa4\0", 4))}}}}, 0},
+                 {{kKey, Values{{"e", raw(TRegistryValueKind::ExpandString, std::string("A\xc3\xa4\0", 4))}}}}, 0},
         TextCase{"CommentsAndBlankLines", "; c\n\n  [" + kKey + "]\n ; c\n\t\"1\"=\"x\"\n", {{kKey, Values{{"1", text("x")}}}},
                  0},
         TextCase{"DuplicateSectionsAreOneKey",
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ALaterValueOfTheSameNameWins", "[" + kKey + "]\n\"N\"=\"1\"\n\"n\"=\"2\"\n",
                  {{kKey, Values{{"N", text("2")}}}}, 0},
         TextCase{"ATextWithAZeroByte", "[" + kKey + "]\n\"t\"=\"a" + std::string(1, '\0') + "b\"\n",
-                 {{kKey, Values{{"t", raw(REG_SZ, std::string("a\0b\0", 4))}}}}, 0},
+                 {{kKey, Values{{"t", raw(TRegistryValueKind::String, std::string("a\0b\0", 4))}}}}, 0},
         TextCase{"ValueBeforeKey", "REGEDIT4\n\"1\"=\"x\"\n", {}, 2},
         TextCase{"UnclosedKey", "[" + kKey + "\n", {}, 1},
         TextCase{"DeletedKey", "[-" + kKey + "]\n", {}, 1},

@@ -23,9 +23,9 @@ inline void ExpectTypedReadsOfEveryStore(TRegistry& reg) {
   reg.WriteInteger("1", 7);
   reg.WriteString("text", "abc");
   reg.WriteExpandString("expand", "%PATH%");
-  reg.WriteValue("cut", {REG_SZ, std::string("before\0after\0", 13)});
-  reg.WriteValue("nothing", {REG_BINARY, ""});
-  reg.WriteValue("bytes", {REG_BINARY, "xy"});
+  reg.WriteValue("cut", {TRegistryValueKind::String, std::string("before\0after\0", 13)});
+  reg.WriteValue("nothing", {TRegistryValueKind::Binary, ""});
+  reg.WriteValue("bytes", {TRegistryValueKind::Binary, "xy"});
 
   EXPECT_EQ(messageOf([&] { reg.ReadString("1"); }), "Invalid data type for '1'");
   EXPECT_EQ(messageOf([&] { reg.ReadString("bytes"); }), "Invalid data type for 'bytes'");

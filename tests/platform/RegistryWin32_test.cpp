@@ -100,7 +100,7 @@ TEST_P(SystemRegistryTypedValues, AreStoredAsTheSystemsOwnAndReadBackUnchanged) 
   DWORD type = 0;
   std::string data;
   ASSERT_TRUE(systemValue("Test", "v", type, data));
-  EXPECT_EQ(type, c.value.Type);
+  EXPECT_EQ(type, static_cast<DWORD>(c.value.Type));
   EXPECT_EQ(data, c.systemData);
 
   TRegistry reg(root);
@@ -115,15 +115,15 @@ TEST_P(SystemRegistryTypedValues, AreStoredAsTheSystemsOwnAndReadBackUnchanged) 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SystemRegistryTypedValues,
     ::testing::Values(
-        TypedCase{"Text", {REG_SZ, std::string("ftp.se \0", 8)}, std::string("f\0t\0p\0.\0s\0e\0 \0\0\0", 16)},
-        TypedCase{"SwedishText", {REG_SZ, std::string("\xC3\xA5\xC3\xB6\0", 5)},
+        TypedCase{"Text", {TRegistryValueKind::String, std::string("ftp.se \0", 8)}, std::string("f\0t\0p\0.\0s\0e\0 \0\0\0", 16)},
+        TypedCase{"SwedishText", {TRegistryValueKind::String, std::string("\xC3\xA5\xC3\xB6\0", 5)},
                   std::string("\xE5\0\xF6\0\0\0", 6)},
-        TypedCase{"EmptyText", {REG_SZ, std::string("\0", 1)}, std::string("\0\0", 2)},
-        TypedCase{"ExpandText", {REG_EXPAND_SZ, std::string("%T%\0", 4)}, std::string("%\0T\0%\0\0\0", 8)},
-        TypedCase{"MultiText", {REG_MULTI_SZ, std::string("a\0b\0\0", 5)}, std::string("a\0\0\0b\0\0\0\0\0", 10)},
-        TypedCase{"Dword", {REG_DWORD, std::string("\x2a\0\0\x80", 4)}, std::string("\x2a\0\0\x80", 4)},
-        TypedCase{"Binary", {REG_BINARY, std::string("\x01\xff\0", 3)}, std::string("\x01\xff\0", 3)},
-        TypedCase{"EmptyBinary", {REG_BINARY, ""}, ""}),
+        TypedCase{"EmptyText", {TRegistryValueKind::String, std::string("\0", 1)}, std::string("\0\0", 2)},
+        TypedCase{"ExpandText", {TRegistryValueKind::ExpandString, std::string("%T%\0", 4)}, std::string("%\0T\0%\0\0\0", 8)},
+        TypedCase{"MultiText", {TRegistryValueKind::MultiString, std::string("a\0b\0\0", 5)}, std::string("a\0\0\0b\0\0\0\0\0", 10)},
+        TypedCase{"Dword", {TRegistryValueKind::DWord, std::string("\x2a\0\0\x80", 4)}, std::string("\x2a\0\0\x80", 4)},
+        TypedCase{"Binary", {TRegistryValueKind::Binary, std::string("\x01\xff\0", 3)}, std::string("\x01\xff\0", 3)},
+        TypedCase{"EmptyBinary", {TRegistryValueKind::Binary, ""}, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SystemRegistry, ReadStringAcceptsOnlyTextTypes) {
