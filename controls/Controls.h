@@ -5,8 +5,12 @@
 // follows exactly the real changes, text fields with a double-click event,
 // the circle lamp and panels that cover what lies beneath them.
 //
-// One implementation per toolkit, chosen by the build: ControlsQt.cpp (Qt
-// Widgets) and ControlsWin32.cpp (plain Win32 windows and GDI).
+// The tree of controls and the rules of their events are shared
+// (Controls.cpp); the controls the window draws itself are drawn once on a
+// canvas (DrawnControls.cpp over Canvas.h). Each toolkit, chosen by the
+// build, keeps its native windows and their messages, native text editing
+// and the canvas's strokes: ControlsQt.cpp (Qt Widgets) and ControlsWin32.cpp
+// (plain Win32 windows and GDI).
 //
 // Texts are UTF-8. Colours are 32-bit colour values: red in the low byte,
 // green in the next, blue in the next (TColorValue). Geometry is in pixels
@@ -65,6 +69,10 @@ enum class TFocusRule { TabAndClick, ClickOnly, Never };
 enum class TPictureId { Owl, Download, Start, Backup, Send };
 
 struct TControlImpl;  // the toolkit's side of a control
+// Frees a TControlImpl; defined by the toolkit, which alone knows it whole.
+struct TControlImplDeleter {
+  void operator()(TControlImpl* impl) const;
+};
 
 class TControl {
  public:
@@ -112,6 +120,7 @@ class TControl {
   void setTextColor(TColorValue color);
 
   void setFocusRule(TFocusRule rule);
+  TFocusRule focusRule() const { return FFocusRule; }
   void setFocus();
   bool hasFocus() const;
 
@@ -133,8 +142,9 @@ class TControl {
  private:
   TControl* FParent;
   std::vector<TControl*> FChildren;  // owned
-  std::unique_ptr<TControlImpl> FImpl;
+  std::unique_ptr<TControlImpl, TControlImplDeleter> FImpl;
   int FFontHeight = 0;
+  TFocusRule FFocusRule = TFocusRule::TabAndClick;
 };
 
 // A top-level window of a fixed client size, with a close button only.
