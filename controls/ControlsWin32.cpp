@@ -175,14 +175,24 @@ bool isMouseDown(UINT message) {
          message == WM_MBUTTONDOWN;
 }
 
+bool isMouseUp(UINT message) {
+  return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+}
+
 // A click on a control that takes no focus by clicks does what it does,
-// and the focus stays where it was (the system's controls take it).
+// and the focus goes back where it was once the button is released (the
+// system's controls take it on the press, and a button that loses it
+// before the release would not be clicked).
 LRESULT clickKeepingFocus(TControlImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = impl->Window, before = GetFocus();
+  if (isMouseDown(message) && before != window) impl->FocusBeforeClick = before;
   LRESULT result = 0;
   if (!(impl->Handler && impl->Handler(message, wParam, lParam, result)))
     result = DefSubclassProc(window, message, wParam, lParam);
-  if (before != window && GetFocus() == window) SetFocus(before);
+  if (isMouseUp(message) && impl->FocusBeforeClick) {
+    if (GetFocus() == window) SetFocus(impl->FocusBeforeClick);
+    impl->FocusBeforeClick = nullptr;
+  }
   return result;
 }
 
@@ -194,7 +204,8 @@ LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       return TRUE;
     }
-    if (isMouseDown(message) && !TakesFocusByClick(impl->Owner->focusRule())) return clickKeepingFocus(impl, message, wParam, lParam);
+    if ((isMouseDown(message) || isMouseUp(message)) && !TakesFocusByClick(impl->Owner->focusRule()))
+      return clickKeepingFocus(impl, message, wParam, lParam);
     if (impl->Handler && impl->Handler(message, wParam, lParam, result)) return result;
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, subclassProc, 0);

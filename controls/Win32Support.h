@@ -26,6 +26,7 @@ struct TControlImpl {
   bool OwnBackground = false;  // Background fills the control (else the parent's shows)
   bool Hot = false;            // the mouse is over it
   bool OwnedByWindow = false;  // freed when its window goes (a part of a control)
+  HWND FocusBeforeClick = nullptr;  // where the focus goes back after a click (TFocusRule::Never)
   // Per kind of control.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> Handler;
   std::function<void(WORD code)> Command;             // WM_COMMAND from this child
