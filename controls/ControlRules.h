@@ -24,3 +24,8 @@ bool TakesFocusByClick(TFocusRule rule);
 // The toolkit's part of TControl::setFocusRule: Tab and clicks give
 // `control` the focus as `rule` says.
 void ApplyFocusRule(TControl& control, TFocusRule rule);
+// The toolkit's part of the tabbed pages: `page` was just added (it takes
+// the page colour and the page area); the pages or the tab under the mouse
+// changed (the row and the pane are drawn again).
+void PageAdded(TTabbedPages& pages, TPage& page);
+void PagesChanged(TTabbedPages& pages);

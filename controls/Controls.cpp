@@ -6,6 +6,8 @@
 
 #include "controls/ControlRules.h"
 
+#include <algorithm>
+
 // ---- the tree of controls ----------------------------------------------------
 
 TControl::TControl(TControl* parent) : FParent(parent) {
@@ -41,6 +43,50 @@ void PressButton(TPushButton& button, TMouseButton mouse) {
 bool TakesFocusByTab(TFocusRule rule) { return rule == TFocusRule::TabAndClick; }
 
 bool TakesFocusByClick(TFocusRule rule) { return rule != TFocusRule::Never; }
+
+// ---- tabbed pages ----------------------------------------------------------
+
+// Adding pages raises no OnChange: the first page added is selected.
+TPage* TTabbedPages::addPage(const std::string& caption) {
+  auto* page = new TPage(this);
+  FPages.push_back(page);
+  FCaptions.push_back(caption);
+  PageAdded(*this, *page);
+  if (FCurrent < 0) FCurrent = 0;
+  for (int i = 0; i < count(); ++i) FPages[size_t(i)]->setVisible(i == FCurrent);
+  PagesChanged(*this);
+  return page;
+}
+
+// OnChange follows every change and never a selection of the page already
+// selected. The new page shows before the old one goes, so nothing flashes
+// between.
+void TTabbedPages::setCurrentIndex(int index) {
+  if (index < 0 || index >= count() || index == FCurrent) return;
+  FCurrent = index;
+  FPages[size_t(index)]->setVisible(true);
+  for (int i = 0; i < count(); ++i)
+    if (i != index) FPages[size_t(i)]->setVisible(false);
+  PagesChanged(*this);
+  if (OnChange) OnChange(index);
+}
+
+void TTabbedPages::selectNextPage(bool back) {
+  if (count() == 0) return;
+  setCurrentIndex((FCurrent + (back ? count() - 1 : 1)) % count());
+}
+
+void TTabbedPages::setHotTab(int index) {
+  if (index == FHot) return;
+  FHot = index;
+  PagesChanged(*this);
+}
+
+void TTabbedPages::stepTab(int step) { setCurrentIndex(std::clamp(FCurrent + step, 0, count() - 1)); }
+
+std::string TTabbedPages::tabText(int index) const { return FCaptions.at(size_t(index)); }
+
+// ---- push buttons ------------------------------------------------------------
 
 // A disabled button is clicked neither by the user nor by the program.
 void TPushButton::click() {

@@ -247,8 +247,17 @@ class TTabbedPages : public TControl {
   int count() const { return int(FPages.size()); }
   TPage* page(int index) const { return FPages.at(size_t(index)); }
 
-  int currentIndex() const;
+  int currentIndex() const { return FCurrent; }
   void setCurrentIndex(int index);
+  // The next page, or with `back` the previous one, round from the last to
+  // the first (Ctrl+Tab and Ctrl+Shift+Tab).
+  void selectNextPage(bool back);
+  // The tab under the mouse (-1 for none), drawn in the hot colour.
+  int hotTab() const { return FHot; }
+  void setHotTab(int index);
+  // Left and right arrow on the row of tabs: the page beside, if any.
+  void stepTab(int step);
+  const std::vector<std::string>& tabTexts() const { return FCaptions; }
 
   void setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText);
   // The colour of the page area (the pages and the frame around them) and of
@@ -270,6 +279,9 @@ class TTabbedPages : public TControl {
 
  private:
   std::vector<TPage*> FPages;
+  std::vector<std::string> FCaptions;
+  int FCurrent = -1;
+  int FHot = -1;
   TColorValue FColor = kWhite;
 };
 

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTextDocument>
 
 struct TControlImpl {
@@ -139,59 +138,46 @@ class QtPushButton : public QPushButton {
   TPushButton* FOwner;
 };
 
-// The row of tabs, drawn flat.
-class QtFlatTabBar : public QTabBar {
+// The row of tabs of tabbed pages: the mouse and the arrow keys go to the
+// pages, which draw it.
+class QtTabRowWidget : public QWidget {
  public:
-  explicit QtFlatTabBar(QWidget* parent) : QTabBar(parent) {
-    setDrawBase(false);
-    setExpanding(false);
+  QtTabRowWidget(TTabbedPages* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {
     setMouseTracking(true);
-    setUsesScrollButtons(false);
+    setFocusPolicy(Qt::TabFocus);
   }
   TTabRowLook Look;
-  std::vector<std::string> captions() const {
-    std::vector<std::string> all;
-    for (int i = 0; i < count(); ++i) all.push_back(tabText(i).toStdString());
-    return all;
+  int tabAt(QPoint at) const {
+    return TabAt(TabRects(TQtTextMetrics(*this), FOwner->tabTexts()), {at.x(), at.y()});
   }
 
  protected:
-  QSize tabSizeHint(int index) const override {
-    const TRect r = TabRects(TQtTextMetrics(*this), captions()).at(size_t(index));
-    return QSize(r.Width, r.Height);
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     TQtCanvas canvas(painter, *this);
-    DrawTabRow(canvas, width(), captions(), currentIndex(), FHotIndex, Look);
+    DrawTabRow(canvas, width(), FOwner->tabTexts(), FOwner->currentIndex(), FOwner->hotTab(), Look);
   }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    setHot(tabAt(event->position().toPoint()));
-    QTabBar::mouseMoveEvent(event);
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) FOwner->setCurrentIndex(tabAt(event->position().toPoint()));
   }
-  void leaveEvent(QEvent* event) override {
-    setHot(-1);
-    QTabBar::leaveEvent(event);
+  void mouseMoveEvent(QMouseEvent* event) override { FOwner->setHotTab(tabAt(event->position().toPoint())); }
+  void leaveEvent(QEvent*) override { FOwner->setHotTab(-1); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+      FOwner->stepTab(event->key() == Qt::Key_Left ? -1 : 1);
+    else
+      QWidget::keyPressEvent(event);
   }
 
  private:
-  void setHot(int index) {
-    if (index == FHotIndex) return;
-    FHotIndex = index;
-    update();
-  }
-  int FHotIndex = -1;
+  TTabbedPages* FOwner;
 };
 
 class QtTabbedPages : public QWidget {
  public:
-  QtTabbedPages(TTabbedPages* owner, QWidget* parent) : QWidget(parent), Tabs(new QtFlatTabBar(this)), FOwner(owner) {
+  QtTabbedPages(TTabbedPages* owner, QWidget* parent)
+      : QWidget(parent), Tabs(new QtTabRowWidget(owner, this)), FOwner(owner) {
     Tabs->move(0, 0);
-    connect(Tabs, &QTabBar::currentChanged, this, [this](int index) {
-      showCurrentPage();
-      // QTabBar reports only real changes; the first page added is not one.
-      if (!Adding && FOwner->OnChange) FOwner->OnChange(index);
-    });
     // Ctrl+Tab and Ctrl+Shift+Tab anywhere in the window change the page, as
     // in a tabbed dialog: seen before the control with the focus gets them.
     qApp->installEventFilter(this);
@@ -200,12 +186,6 @@ class QtTabbedPages : public QWidget {
     const TRect r = PageArea({width(), height()});
     return QRect(r.Left, r.Top, r.Width, r.Height);
   }
-  void showCurrentPage() {
-    const int current = Tabs->currentIndex();
-    for (int i = 0; i < FOwner->count(); ++i) QtWidget(FOwner->page(i))->setVisible(i == current);
-    update();
-  }
-
   // Whether Ctrl+Tab given to `widget` changes these pages: those that hold
   // it, else the first of its window's.
   bool ownsPageKeysOf(QWidget* widget) const {
@@ -216,8 +196,7 @@ class QtTabbedPages : public QWidget {
     return !all.isEmpty() && all.first() == this;
   }
 
-  QtFlatTabBar* Tabs;
-  bool Adding = false;
+  QtTabRowWidget* Tabs;
 
  protected:
   // The row spans the whole width: the strip beside the tabs is its own.
@@ -231,10 +210,8 @@ class QtTabbedPages : public QWidget {
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!tab || !(key->modifiers() & Qt::ControlModifier) || !widget || !ownsPageKeysOf(widget)) return false;
-    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-    const int count = FOwner->count();
-    if (count == 0) return false;
-    FOwner->setCurrentIndex((FOwner->currentIndex() + (back ? count - 1 : 1)) % count);
+    if (FOwner->count() == 0) return false;
+    FOwner->selectNextPage(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
     return true;
   }
   void paintEvent(QPaintEvent*) override {
@@ -347,7 +324,7 @@ T* widgetAs(const TControl* control) {
 
 QWidget* QtWidget(const TControl* control) { return control ? control->impl().Widget : nullptr; }
 
-QTabBar* QtTabRow(const TTabbedPages* pages) { return widgetAs<QtTabbedPages>(pages)->Tabs; }
+QWidget* QtTabRow(const TTabbedPages* pages) { return widgetAs<QtTabbedPages>(pages)->Tabs; }
 
 TControl* ControlOf(const QWidget* widget) {
   return widget ? static_cast<TControl*>(widget->property(kOwnerProperty).value<void*>()) : nullptr;
@@ -541,27 +518,18 @@ TPage::TPage(TControl* parent) : TControl(parent) {
 // ---- TTabbedPages ---------------------------------------------------------
 
 TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
-  auto* pages = new QtTabbedPages(this, parentWidget(parent));
-  pages->Tabs->setFocusPolicy(Qt::TabFocus);
-  adopt(implOf(pages, this));
+  adopt(implOf(new QtTabbedPages(this, parentWidget(parent)), this));
 }
 
-TPage* TTabbedPages::addPage(const std::string& caption) {
-  auto* pages = widgetAs<QtTabbedPages>(this);
-  auto* page = new TPage(this);
-  setBackground(QtWidget(page), QPalette::Window, FColor);
-  QtWidget(page)->setGeometry(pages->displayRect());
-  FPages.push_back(page);
-  pages->Adding = true;
-  pages->Tabs->addTab(qtText(caption));
-  pages->Adding = false;
-  pages->showCurrentPage();
-  return page;
+void PageAdded(TTabbedPages& pages, TPage& page) {
+  setBackground(QtWidget(&page), QPalette::Window, pages.color());
+  QtWidget(&page)->setGeometry(widgetAs<QtTabbedPages>(&pages)->displayRect());
 }
 
-int TTabbedPages::currentIndex() const { return widgetAs<QtTabbedPages>(this)->Tabs->currentIndex(); }
-
-void TTabbedPages::setCurrentIndex(int index) { widgetAs<QtTabbedPages>(this)->Tabs->setCurrentIndex(index); }
+void PagesChanged(TTabbedPages& pages) {
+  QtWidget(&pages)->update();
+  QtTabRow(&pages)->update();
+}
 
 void TTabbedPages::setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {
   TTabRowLook& look = widgetAs<QtTabbedPages>(this)->Tabs->Look;
@@ -590,12 +558,7 @@ TRect TTabbedPages::displayRect() const {
 
 TRect TTabbedPages::tabRect(int index) const {
   if (index < 0 || index >= count()) return {};
-  const QRect r = widgetAs<QtTabbedPages>(this)->Tabs->tabRect(index);
-  return {r.x(), r.y(), r.width(), r.height()};
-}
-
-std::string TTabbedPages::tabText(int index) const {
-  return ownText(widgetAs<QtTabbedPages>(this)->Tabs->tabText(index));
+  return TabRects(TQtTextMetrics(*QtTabRow(this)), tabTexts()).at(size_t(index));
 }
 
 void TTabbedPages::setTabRowFocusRule(TFocusRule rule) { QtTabRow(this)->setFocusPolicy(policyOf(rule, Qt::TabFocus)); }

@@ -793,15 +793,17 @@ TPage::TPage(TControl* parent) : TControl(parent) {
 
 namespace {
 
-// Where the tabs lie in the row, in the window's pixels.
-std::vector<TRect> tabRectsOf(const TControlImpl& impl) {
-  return TabRects(TWin32TextMetrics(impl.Font, DpiOf(impl.Owner)), impl.Captions);
+// Where the tabs of `pages` lie in the row, in the window's pixels.
+std::vector<TRect> tabRectsOf(const TTabbedPages& pages) {
+  return TabRects(TWin32TextMetrics(pages.impl().Font, DpiOf(&pages)), pages.tabTexts());
 }
 
-int tabAt(const TControlImpl& impl, int x, int y) { return TabAt(tabRectsOf(impl), {x, y}); }
+int tabAt(const TTabbedPages& pages, LPARAM at) {
+  return TabAt(tabRectsOf(pages), {short(LOWORD(at)), short(HIWORD(at))});
+}
 
-TRect currentTabOf(const TControlImpl& impl) {
-  return impl.Current >= 0 ? tabRectsOf(impl).at(size_t(impl.Current)) : TRect{};
+TRect currentTabOf(const TTabbedPages& pages) {
+  return pages.currentIndex() >= 0 ? tabRectsOf(pages).at(size_t(pages.currentIndex())) : TRect{};
 }
 
 // Tab follows the order of sibling windows, and a page shown comes to the
@@ -829,7 +831,7 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
     }
     if (message != WM_PAINT) return false;
     paintWith(*self, self->Window, [&](TCanvas& canvas, const TRect& area) {
-      DrawPagePane(canvas, {area.Width, area.Height}, FColor, currentTabOf(*self));
+      DrawPagePane(canvas, {area.Width, area.Height}, FColor, currentTabOf(*this));
     });
     result = 0;
     return true;
@@ -850,70 +852,43 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
     switch (message) {
       case WM_PAINT:
         paintWith(*self, self->Inner, [&](TCanvas& canvas, const TRect& area) {
-          DrawTabRow(canvas, area.Width, self->Captions, self->Current, self->HotIndex, self->TabLook);
+          DrawTabRow(canvas, area.Width, tabTexts(), currentIndex(), hotTab(), self->TabLook);
         });
         result = 0;
         return true;
       case WM_ERASEBKGND:
         result = 1;
         return true;
-      case WM_LBUTTONDOWN: {
-        const int index = tabAt(*self, short(LOWORD(lParam)), short(HIWORD(lParam)));
-        if (index >= 0) setCurrentIndex(index);
+      case WM_LBUTTONDOWN:
+        setCurrentIndex(tabAt(*this, lParam));
         return true;
-      }
-      case WM_MOUSEMOVE: {
-        const int hot = tabAt(*self, short(LOWORD(lParam)), short(HIWORD(lParam)));
-        if (hot != self->HotIndex) {
-          self->HotIndex = hot;
-          trackLeave(self->Inner);
-          InvalidateRect(self->Inner, nullptr, FALSE);
-        }
+      case WM_MOUSEMOVE:
+        trackLeave(self->Inner);
+        setHotTab(tabAt(*this, lParam));
         return true;
-      }
       case WM_MOUSELEAVE:
-        self->HotIndex = -1;
-        InvalidateRect(self->Inner, nullptr, FALSE);
+        setHotTab(-1);
         return true;
       case WM_GETDLGCODE:
         result = DLGC_WANTARROWS;
         return true;
       case WM_KEYDOWN:
-        if (wParam == VK_LEFT && currentIndex() > 0) setCurrentIndex(currentIndex() - 1);
-        if (wParam == VK_RIGHT && currentIndex() + 1 < count()) setCurrentIndex(currentIndex() + 1);
+        if (wParam == VK_LEFT || wParam == VK_RIGHT) stepTab(wParam == VK_LEFT ? -1 : 1);
         return true;
     }
     return false;
   };
 }
 
-TPage* TTabbedPages::addPage(const std::string& caption) {
-  auto* page = new TPage(this);
-  page->impl().setBackground(FColor);
-  page->setGeometry(displayRect());
-  FPages.push_back(page);
-  impl().Captions.push_back(caption);
-  if (impl().Current < 0) impl().Current = 0;  // the first page added is no change
-  for (int i = 0; i < count(); ++i) FPages[size_t(i)]->setVisible(i == impl().Current);
-  keepRowFirst(impl());
-  repaint(this);
-  InvalidateRect(impl().Inner, nullptr, TRUE);
-  return page;
+void PageAdded(TTabbedPages& pages, TPage& page) {
+  page.impl().setBackground(pages.color());
+  page.setGeometry(pages.displayRect());
 }
 
-int TTabbedPages::currentIndex() const { return impl().Current; }
-
-void TTabbedPages::setCurrentIndex(int index) {
-  if (index < 0 || index >= count() || index == impl().Current) return;
-  impl().Current = index;
-  // The new page shows before the old one goes, so nothing flashes between.
-  FPages[size_t(index)]->setVisible(true);
-  for (int i = 0; i < count(); ++i)
-    if (i != index) FPages[size_t(i)]->setVisible(false);
-  keepRowFirst(impl());
-  repaint(this);
-  InvalidateRect(impl().Inner, nullptr, TRUE);
-  if (OnChange) OnChange(index);
+void PagesChanged(TTabbedPages& pages) {
+  keepRowFirst(pages.impl());
+  repaint(&pages);
+  InvalidateRect(pages.impl().Inner, nullptr, FALSE);
 }
 
 namespace {
@@ -936,8 +911,7 @@ bool SelectNextPage(HWND form, HWND focus, bool back) {
     pages = tabbedPagesOf(window);
   if (!pages) EnumChildWindows(form, findTabbedPages, reinterpret_cast<LPARAM>(&pages));
   if (!pages || pages->count() == 0) return false;
-  const int step = back ? pages->count() - 1 : 1;
-  pages->setCurrentIndex((pages->currentIndex() + step) % pages->count());
+  pages->selectNextPage(back);
   return true;
 }
 
@@ -965,12 +939,10 @@ TRect TTabbedPages::displayRect() const { return PageArea({width(), height()}); 
 
 TRect TTabbedPages::tabRect(int index) const {
   if (index < 0 || index >= count()) return {};
-  const TRect r = tabRectsOf(impl()).at(size_t(index));
+  const TRect r = tabRectsOf(*this).at(size_t(index));
   const int left = Unscaled(this, r.Left), top = Unscaled(this, r.Top);
   return {left, top, Unscaled(this, r.Left + r.Width) - left, Unscaled(this, r.Top + r.Height) - top};
 }
-
-std::string TTabbedPages::tabText(int index) const { return impl().Captions.at(size_t(index)); }
 
 void TTabbedPages::setTabRowFocusRule(TFocusRule rule) { setTabStop(impl().Inner, TakesFocusByTab(rule)); }
 

@@ -32,9 +32,6 @@ struct TControlImpl {
   std::function<void(WORD code)> Command;             // WM_COMMAND from this child
   std::function<void(const DRAWITEMSTRUCT&)> DrawItem;  // owner-drawn buttons
   HWND Inner = nullptr;        // the tabbed pages' row of tabs
-  int Current = -1;            // the tabbed pages' current page
-  int HotIndex = -1;           // the tab under the mouse
-  std::vector<std::string> Captions;
   TTabRowLook TabLook;
   int Picture = -1;            // TPictureId of a picture or a large button
   bool Bordered = false;
