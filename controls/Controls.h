@@ -5,8 +5,12 @@
 // follows exactly the real changes, text fields with a double-click event,
 // the circle lamp and panels that cover what lies beneath them.
 //
-// One implementation per toolkit, chosen by the build: ControlsQt.cpp (Qt
-// Widgets) and ControlsWin32.cpp (plain Win32 windows and GDI).
+// The tree of controls and the rules of their events are shared
+// (Controls.cpp); the controls the window draws itself are drawn once on a
+// canvas (DrawnControls.cpp over Canvas.h). Each toolkit, chosen by the
+// build, keeps its native windows and their messages, native text editing
+// and the canvas's strokes: ControlsQt.cpp (Qt Widgets) and ControlsWin32.cpp
+// (plain Win32 windows and GDI).
 //
 // Texts are UTF-8. Colours are 32-bit colour values: red in the low byte,
 // green in the next, blue in the next (TColorValue). Geometry is in pixels
@@ -65,6 +69,10 @@ enum class TFocusRule { TabAndClick, ClickOnly, Never };
 enum class TPictureId { Owl, Download, Start, Backup, Send };
 
 struct TControlImpl;  // the toolkit's side of a control
+// Frees a TControlImpl; defined by the toolkit, which alone knows it whole.
+struct TControlImplDeleter {
+  void operator()(TControlImpl* impl) const;
+};
 
 class TControl {
  public:
@@ -112,6 +120,7 @@ class TControl {
   void setTextColor(TColorValue color);
 
   void setFocusRule(TFocusRule rule);
+  TFocusRule focusRule() const { return FFocusRule; }
   void setFocus();
   bool hasFocus() const;
 
@@ -133,8 +142,9 @@ class TControl {
  private:
   TControl* FParent;
   std::vector<TControl*> FChildren;  // owned
-  std::unique_ptr<TControlImpl> FImpl;
+  std::unique_ptr<TControlImpl, TControlImplDeleter> FImpl;
   int FFontHeight = 0;
+  TFocusRule FFocusRule = TFocusRule::TabAndClick;
 };
 
 // A top-level window of a fixed client size, with a close button only.
@@ -237,8 +247,17 @@ class TTabbedPages : public TControl {
   int count() const { return int(FPages.size()); }
   TPage* page(int index) const { return FPages.at(size_t(index)); }
 
-  int currentIndex() const;
+  int currentIndex() const { return FCurrent; }
   void setCurrentIndex(int index);
+  // The next page, or with `back` the previous one, round from the last to
+  // the first (Ctrl+Tab and Ctrl+Shift+Tab).
+  void selectNextPage(bool back);
+  // The tab under the mouse (-1 for none), drawn in the hot colour.
+  int hotTab() const { return FHot; }
+  void setHotTab(int index);
+  // Left and right arrow on the row of tabs: the page beside, if any.
+  void stepTab(int step);
+  const std::vector<std::string>& tabTexts() const { return FCaptions; }
 
   void setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText);
   // The colour of the page area (the pages and the frame around them) and of
@@ -260,6 +279,9 @@ class TTabbedPages : public TControl {
 
  private:
   std::vector<TPage*> FPages;
+  std::vector<std::string> FCaptions;
+  int FCurrent = -1;
+  int FHot = -1;
   TColorValue FColor = kWhite;
 };
 

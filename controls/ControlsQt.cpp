@@ -1,5 +1,9 @@
-// The controls on Qt Widgets.
+// The controls on Qt Widgets: the widgets behind them and their events.
+// What the window draws itself is drawn by DrawnControls.cpp on a TQtCanvas.
 #include "controls/Controls.h"
+#include "controls/CanvasQt.h"
+#include "controls/ControlRules.h"
+#include "controls/DrawnControls.h"
 #include "controls/QtAccess.h"
 #include "controls/Pictures.h"
 
@@ -16,13 +20,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTextDocument>
 
 struct TControlImpl {
   QWidget* Widget = nullptr;
   ~TControlImpl() { delete Widget; }
 };
+
+void TControlImplDeleter::operator()(TControlImpl* impl) const { delete impl; }
 
 namespace {
 
@@ -33,9 +38,6 @@ const char kOwnerProperty[] = "orvControl";
 // Liberation Sans runs about 5% wider than the dialog font at the same
 // height; narrowing it keeps the window's texts inside their controls.
 const int kFallbackStretch = 95;
-
-const int kTabHeight = 20;
-const int kTabPadding = 8;
 
 QColor qtColor(TColorValue value) {
   return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -87,117 +89,103 @@ class QtPushButton : public QPushButton {
       if (FOwner->OnClick) FOwner->OnClick();
     });
   }
+  // A large button, drawn by DrawLargeButton.
+  bool Large = false;
+  TColorValue Face = kWhite;
+  TPictureId Picture = TPictureId::Download;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    if (FOwner->OnMouseDown) {
-      const TMouseButton button = event->button() == Qt::RightButton    ? TMouseButton::Right
-                                  : event->button() == Qt::MiddleButton ? TMouseButton::Middle
-                                                                        : TMouseButton::Left;
-      FOwner->OnMouseDown(button);
-    }
+    const TMouseButton button = event->button() == Qt::RightButton    ? TMouseButton::Right
+                                : event->button() == Qt::MiddleButton ? TMouseButton::Middle
+                                                                      : TMouseButton::Left;
+    PressButton(*FOwner, button);
     QPushButton::mousePressEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
-    // A focused button is clicked by Return and Enter as well as by space.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    const TButtonKey key = event->key() == Qt::Key_Return  ? TButtonKey::Return
+                           : event->key() == Qt::Key_Enter ? TButtonKey::Enter
+                           : event->key() == Qt::Key_Space ? TButtonKey::Space
+                                                           : TButtonKey::Other;
+    // Space clicks on its release, as Qt's own buttons do.
+    if (key != TButtonKey::Space && KeyClicksButton(key, event->modifiers() != Qt::NoModifier &&
+                                                             event->modifiers() != Qt::KeypadModifier)) {
       click();
       return;
     }
     QPushButton::keyPressEvent(event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    if (!Large) {
+      QPushButton::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    TQtCanvas canvas(painter, *this);
+    const TButtonState state{isDown(), !isEnabled(), hasFocus(), underMouse()};
+    DrawLargeButton(canvas, {0, 0, width(), height()}, text().toStdString(), Face, Picture, state);
+  }
+  void enterEvent(QEnterEvent* event) override {
+    QPushButton::enterEvent(event);
+    update();
+  }
+  void leaveEvent(QEvent* event) override {
+    QPushButton::leaveEvent(event);
+    update();
   }
 
  private:
   TPushButton* FOwner;
 };
 
-// The row of tabs, drawn flat.
-class QtFlatTabBar : public QTabBar {
+// The row of tabs of tabbed pages: the mouse and the arrow keys go to the
+// pages, which draw it.
+class QtTabRowWidget : public QWidget {
  public:
-  explicit QtFlatTabBar(QWidget* parent) : QTabBar(parent) {
-    setDrawBase(false);
-    setExpanding(false);
+  QtTabRowWidget(TTabbedPages* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {
     setMouseTracking(true);
-    setUsesScrollButtons(false);
+    setFocusPolicy(Qt::TabFocus);
   }
-  void setColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {
-    FActive = qtColor(active);
-    FInactive = qtColor(inactive);
-    FText = qtColor(text);
-    FHotText = qtColor(hotText);
-    update();
+  TTabRowLook Look;
+  int tabAt(QPoint at) const {
+    return TabAt(TabRects(TQtTextMetrics(*this), FOwner->tabTexts()), {at.x(), at.y()});
   }
 
  protected:
-  QSize tabSizeHint(int index) const override {
-    return QSize(fontMetrics().horizontalAdvance(tabText(index)) + 2 * kTabPadding, kTabHeight);
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setFont(font());
-    // Neighbouring tabs share one border line; the current tab is drawn
-    // last, two pixels higher than the others, and opens into the page
-    // below (the page's frame draws the line under the others).
-    auto drawTab = [&](int i) {
-      QRect r = tabRect(i);
-      const bool current = i == currentIndex();
-      if (i > 0) r.adjust(-1, 0, 0, 0);
-      if (!current) r.adjust(0, 2, 0, 0);
-      painter.fillRect(r, current ? FActive : FInactive);
-      painter.setPen(Qt::black);
-      painter.drawLine(r.topLeft(), r.topRight());
-      painter.drawLine(r.topLeft(), r.bottomLeft());
-      painter.drawLine(r.topRight(), r.bottomRight());
-      painter.setPen(i == FHotIndex ? FHotText : FText);
-      painter.drawText(r.adjusted(1, 0, 0, 0), Qt::AlignCenter | Qt::TextSingleLine, tabText(i));
-    };
-    for (int i = 0; i < count(); ++i)
-      if (i != currentIndex()) drawTab(i);
-    if (currentIndex() >= 0) drawTab(currentIndex());
+    TQtCanvas canvas(painter, *this);
+    DrawTabRow(canvas, width(), FOwner->tabTexts(), FOwner->currentIndex(), FOwner->hotTab(), Look);
   }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    setHot(tabAt(event->position().toPoint()));
-    QTabBar::mouseMoveEvent(event);
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) FOwner->setCurrentIndex(tabAt(event->position().toPoint()));
   }
-  void leaveEvent(QEvent* event) override {
-    setHot(-1);
-    QTabBar::leaveEvent(event);
+  void mouseMoveEvent(QMouseEvent* event) override { FOwner->setHotTab(tabAt(event->position().toPoint())); }
+  void leaveEvent(QEvent*) override { FOwner->setHotTab(-1); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+      FOwner->stepTab(event->key() == Qt::Key_Left ? -1 : 1);
+    else
+      QWidget::keyPressEvent(event);
   }
 
  private:
-  void setHot(int index) {
-    if (index == FHotIndex) return;
-    FHotIndex = index;
-    update();
-  }
-  QColor FActive = Qt::white, FInactive = Qt::lightGray, FText = Qt::black, FHotText = Qt::blue;
-  int FHotIndex = -1;
+  TTabbedPages* FOwner;
 };
 
 class QtTabbedPages : public QWidget {
  public:
-  QtTabbedPages(TTabbedPages* owner, QWidget* parent) : QWidget(parent), Tabs(new QtFlatTabBar(this)), FOwner(owner) {
+  QtTabbedPages(TTabbedPages* owner, QWidget* parent)
+      : QWidget(parent), Tabs(new QtTabRowWidget(owner, this)), FOwner(owner) {
     Tabs->move(0, 0);
-    connect(Tabs, &QTabBar::currentChanged, this, [this](int index) {
-      showCurrentPage();
-      // QTabBar reports only real changes; the first page added is not one.
-      if (!Adding && FOwner->OnChange) FOwner->OnChange(index);
-    });
     // Ctrl+Tab and Ctrl+Shift+Tab anywhere in the window change the page, as
     // in a tabbed dialog: seen before the control with the focus gets them.
     qApp->installEventFilter(this);
   }
   QRect displayRect() const {
-    // Inside the frame, with the margin that the pages' layout was drawn for.
-    const int top = kTabHeight + 2;
-    return QRect(4, top, qMax(0, width() - 8), qMax(0, height() - top - 2));
+    const TRect r = PageArea({width(), height()});
+    return QRect(r.Left, r.Top, r.Width, r.Height);
   }
-  void showCurrentPage() {
-    const int current = Tabs->currentIndex();
-    for (int i = 0; i < FOwner->count(); ++i) QtWidget(FOwner->page(i))->setVisible(i == current);
-    update();
-  }
-
   // Whether Ctrl+Tab given to `widget` changes these pages: those that hold
   // it, else the first of its window's.
   bool ownsPageKeysOf(QWidget* widget) const {
@@ -208,12 +196,12 @@ class QtTabbedPages : public QWidget {
     return !all.isEmpty() && all.first() == this;
   }
 
-  QtFlatTabBar* Tabs;
-  bool Adding = false;
-  TColorValue TabBackground = kWhite;
+  QtTabRowWidget* Tabs;
 
  protected:
+  // The row spans the whole width: the strip beside the tabs is its own.
   void resizeEvent(QResizeEvent*) override {
+    Tabs->resize(width(), kTabRowHeight);
     for (int i = 0; i < FOwner->count(); ++i) QtWidget(FOwner->page(i))->setGeometry(displayRect());
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -222,26 +210,15 @@ class QtTabbedPages : public QWidget {
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!tab || !(key->modifiers() & Qt::ControlModifier) || !widget || !ownsPageKeysOf(widget)) return false;
-    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-    const int count = FOwner->count();
-    if (count == 0) return false;
-    FOwner->setCurrentIndex((FOwner->currentIndex() + (back ? count - 1 : 1)) % count);
+    if (FOwner->count() == 0) return false;
+    FOwner->selectNextPage(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
     return true;
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(QRect(0, 0, width(), kTabHeight), qtColor(TabBackground));
-    QRect pane(0, kTabHeight, width(), height() - kTabHeight);
-    painter.fillRect(pane, qtColor(FOwner->color()));
-    painter.setPen(Qt::black);
-    painter.drawRect(pane.adjusted(0, 0, -1, -1));
-    // The current tab opens into the page: no line under it.
-    const QRect tab = Tabs->tabRect(Tabs->currentIndex());
-    if (tab.isValid()) {
-      painter.setPen(qtColor(FOwner->color()));
-      const int left = tab.left() + (Tabs->currentIndex() == 0 ? 1 : 0);
-      painter.drawLine(left, kTabHeight, tab.right() - 1, kTabHeight);
-    }
+    TQtCanvas canvas(painter, *this);
+    const TRect tab = FOwner->tabRect(FOwner->currentIndex());
+    DrawPagePane(canvas, {width(), height()}, FOwner->color(), tab);
   }
 
  private:
@@ -265,8 +242,8 @@ class QtTextField : public QLineEdit {
     QLineEdit::paintEvent(event);
     if (!Bordered) return;
     QPainter painter(this);
-    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    TQtCanvas canvas(painter, *this);
+    DrawFieldBorder(canvas, {0, 0, width(), height()});
   }
 
  private:
@@ -280,11 +257,8 @@ class QtCircle : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(qtColor(FOwner->color()));
-    const int diameter = qMin(width(), height());
-    painter.drawEllipse(QRectF((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter));
+    TQtCanvas canvas(painter, *this);
+    DrawLamp(canvas, {0, 0, width(), height()}, FOwner->color());
   }
 
  private:
@@ -302,14 +276,24 @@ class QtPanel : public QFrame {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(Qt::white);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    TQtCanvas canvas(painter, *this);
+    DrawPanelEdge(canvas, {0, 0, width(), height()});
   }
+};
+
+class QtPicture : public QWidget {
+ public:
+  QtPicture(TPictureId picture, QWidget* parent) : QWidget(parent), FPicture(picture) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    TQtCanvas canvas(painter, *this);
+    DrawCentredPicture(canvas, {0, 0, width(), height()}, FPicture, false);
+  }
+
+ private:
+  TPictureId FPicture;
 };
 
 class QtCheckBox : public QCheckBox {
@@ -340,7 +324,7 @@ T* widgetAs(const TControl* control) {
 
 QWidget* QtWidget(const TControl* control) { return control ? control->impl().Widget : nullptr; }
 
-QTabBar* QtTabRow(const TTabbedPages* pages) { return widgetAs<QtTabbedPages>(pages)->Tabs; }
+QWidget* QtTabRow(const TTabbedPages* pages) { return widgetAs<QtTabbedPages>(pages)->Tabs; }
 
 TControl* ControlOf(const QWidget* widget) {
   return widget ? static_cast<TControl*>(widget->property(kOwnerProperty).value<void*>()) : nullptr;
@@ -356,18 +340,6 @@ QFont DialogFont(int pixelSize, bool bold) {
 }
 
 // ---- TControl -------------------------------------------------------------
-
-TControl::TControl(TControl* parent) : FParent(parent) {
-  if (parent) parent->FChildren.push_back(this);
-}
-
-TControl::~TControl() {
-  while (!FChildren.empty()) delete FChildren.back();
-  FImpl.reset();
-  if (FParent) std::erase(FParent->FChildren, this);
-}
-
-void TControl::adopt(std::unique_ptr<TControlImpl> impl) { FImpl = std::move(impl); }
 
 void TControl::setGeometry(int left, int top, int width, int height) {
   FImpl->Widget->setGeometry(left, top, width, height);
@@ -417,11 +389,16 @@ void TControl::setTextColor(TColorValue color) {
   FImpl->Widget->setPalette(palette);
 }
 
-void TControl::setFocusRule(TFocusRule rule) {
-  const Qt::FocusPolicy policy = rule == TFocusRule::TabAndClick ? Qt::StrongFocus
-                                 : rule == TFocusRule::ClickOnly ? Qt::ClickFocus
-                                                                 : Qt::NoFocus;
-  FImpl->Widget->setFocusPolicy(policy);
+namespace {
+
+Qt::FocusPolicy policyOf(TFocusRule rule, Qt::FocusPolicy byTab) {
+  return TakesFocusByTab(rule) ? byTab : TakesFocusByClick(rule) ? Qt::ClickFocus : Qt::NoFocus;
+}
+
+}  // namespace
+
+void ApplyFocusRule(TControl& control, TFocusRule rule) {
+  QtWidget(&control)->setFocusPolicy(policyOf(rule, Qt::StrongFocus));
 }
 
 void TControl::setFocus() { FImpl->Widget->setFocus(); }
@@ -481,20 +458,13 @@ TPushButton::TPushButton(TControl* parent, const std::string& caption) : TContro
 std::string TPushButton::text() const { return ownText(widgetAs<QPushButton>(this)->text()); }
 
 void TPushButton::setLargeStyle(TColorValue face, TPictureId picture) {
-  auto* button = widgetAs<QPushButton>(this);
-  // Qt draws the second, greyed picture of a disabled button itself.
-  button->setIcon(QIcon(pixmapOf(picture)));
-  button->setIconSize(QSize(16, 16));
-  button->setStyleSheet(QString("QPushButton { background-color: %1; color: navy; border: 1px solid silver;"
-                                " padding: 0px 2px; }"
-                                "QPushButton:hover { color: white; }"
-                                "QPushButton:pressed { background-color: %2; }"
-                                "QPushButton:focus { border: 1px solid navy; }"
-                                "QPushButton:disabled { color: gray; }")
-                            .arg(qtColor(face).name(), qtColor(face).darker(112).name()));
+  auto* button = widgetAs<QtPushButton>(this);
+  button->Large = true;
+  button->Face = face;
+  button->Picture = picture;
+  button->setAttribute(Qt::WA_Hover);
+  button->update();
 }
-
-void TPushButton::click() { widgetAs<QPushButton>(this)->click(); }
 
 // ---- TCheckBox ------------------------------------------------------------
 
@@ -522,10 +492,7 @@ void TLabel::fitToText() {
 }
 
 TPicture::TPicture(TControl* parent, TPictureId picture) : TControl(parent) {
-  auto* label = new QLabel(parentWidget(parent));
-  label->setPixmap(pixmapOf(picture));
-  label->setAlignment(Qt::AlignCenter);
-  adopt(implOf(label, this));
+  adopt(implOf(new QtPicture(picture, parentWidget(parent)), this));
 }
 
 // ---- TPanel, TPage --------------------------------------------------------
@@ -551,31 +518,26 @@ TPage::TPage(TControl* parent) : TControl(parent) {
 // ---- TTabbedPages ---------------------------------------------------------
 
 TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
-  auto* pages = new QtTabbedPages(this, parentWidget(parent));
-  pages->Tabs->setFocusPolicy(Qt::TabFocus);
-  adopt(implOf(pages, this));
+  adopt(implOf(new QtTabbedPages(this, parentWidget(parent)), this));
 }
 
-TPage* TTabbedPages::addPage(const std::string& caption) {
-  auto* pages = widgetAs<QtTabbedPages>(this);
-  auto* page = new TPage(this);
-  setBackground(QtWidget(page), QPalette::Window, FColor);
-  QtWidget(page)->setGeometry(pages->displayRect());
-  FPages.push_back(page);
-  pages->Adding = true;
-  pages->Tabs->addTab(qtText(caption));
-  pages->Adding = false;
-  pages->Tabs->resize(pages->Tabs->sizeHint());
-  pages->showCurrentPage();
-  return page;
+void PageAdded(TTabbedPages& pages, TPage& page) {
+  setBackground(QtWidget(&page), QPalette::Window, pages.color());
+  QtWidget(&page)->setGeometry(widgetAs<QtTabbedPages>(&pages)->displayRect());
 }
 
-int TTabbedPages::currentIndex() const { return widgetAs<QtTabbedPages>(this)->Tabs->currentIndex(); }
-
-void TTabbedPages::setCurrentIndex(int index) { widgetAs<QtTabbedPages>(this)->Tabs->setCurrentIndex(index); }
+void PagesChanged(TTabbedPages& pages) {
+  QtWidget(&pages)->update();
+  QtTabRow(&pages)->update();
+}
 
 void TTabbedPages::setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {
-  widgetAs<QtTabbedPages>(this)->Tabs->setColors(active, inactive, text, hotText);
+  TTabRowLook& look = widgetAs<QtTabbedPages>(this)->Tabs->Look;
+  look.Active = active;
+  look.Inactive = inactive;
+  look.Text = text;
+  look.HotText = hotText;
+  QtTabRow(this)->update();
 }
 
 void TTabbedPages::setColor(TColorValue color) {
@@ -585,8 +547,8 @@ void TTabbedPages::setColor(TColorValue color) {
 }
 
 void TTabbedPages::setTabBackground(TColorValue color) {
-  widgetAs<QtTabbedPages>(this)->TabBackground = color;
-  QtWidget(this)->update();
+  widgetAs<QtTabbedPages>(this)->Tabs->Look.Strip = color;
+  QtTabRow(this)->update();
 }
 
 TRect TTabbedPages::displayRect() const {
@@ -595,19 +557,11 @@ TRect TTabbedPages::displayRect() const {
 }
 
 TRect TTabbedPages::tabRect(int index) const {
-  const QRect r = widgetAs<QtTabbedPages>(this)->Tabs->tabRect(index);
-  return {r.x(), r.y(), r.width(), r.height()};
+  if (index < 0 || index >= count()) return {};
+  return TabRects(TQtTextMetrics(*QtTabRow(this)), tabTexts()).at(size_t(index));
 }
 
-std::string TTabbedPages::tabText(int index) const {
-  return ownText(widgetAs<QtTabbedPages>(this)->Tabs->tabText(index));
-}
-
-void TTabbedPages::setTabRowFocusRule(TFocusRule rule) {
-  QtTabRow(this)->setFocusPolicy(rule == TFocusRule::TabAndClick ? Qt::TabFocus
-                                 : rule == TFocusRule::ClickOnly ? Qt::ClickFocus
-                                                                 : Qt::NoFocus);
-}
+void TTabbedPages::setTabRowFocusRule(TFocusRule rule) { QtTabRow(this)->setFocusPolicy(policyOf(rule, Qt::TabFocus)); }
 
 void TTabbedPages::focusTabRow() { QtTabRow(this)->setFocus(); }
 

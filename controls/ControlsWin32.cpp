@@ -1,7 +1,12 @@
-// The controls on plain Win32 windows and common controls, with GDI and
-// GDI+ where the look needs it: the flat tabs, the coloured large buttons
-// with their pictures, the lamp and the pictures.
+// The controls on plain Win32 windows and common controls: the windows
+// behind them and their messages. What the window draws itself (the flat
+// tabs, the large buttons with their pictures, the lamp, the panels' edges,
+// the fields' borders, the pictures) is drawn by DrawnControls.cpp on a
+// TWin32Canvas at the form's DPI.
 #include "controls/Controls.h"
+#include "controls/CanvasWin32.h"
+#include "controls/ControlRules.h"
+#include "controls/DrawnControls.h"
 #include "controls/Pictures.h"
 #include "controls/Win32Support.h"
 
@@ -10,13 +15,6 @@
 #include <utility>
 
 #include <commctrl.h>
-#include <objidl.h>
-#include <shlwapi.h>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 const wchar_t kControlClass[] = L"OrvellaControl";
 const wchar_t kFormClass[] = L"OrvellaForm";
@@ -25,15 +23,10 @@ namespace {
 
 const wchar_t kImplProperty[] = L"OrvellaControlImpl";
 const wchar_t kDialogFamily[] = L"MS Sans Serif";
-const int kTabHeight = 20;
-const int kTabPadding = 8;
-const TColorValue kBorderGray = 0xA0A0A0;
-const TColorValue kSilver = 0xC0C0C0;
 // How much narrower a stand-in for the dialog font is drawn, in percent.
 const int kStandInStretch = 88;
 
 HINSTANCE instance = nullptr;
-ULONG_PTR gdiplusToken = 0;
 int visibleForms = 0;
 
 // ---- fonts and pictures ----------------------------------------------------
@@ -92,74 +85,6 @@ RECT outerRect(HWND window, RECT client, int dpi) {
   else
     AdjustWindowRectEx(&client, style, FALSE, exStyle);
   return client;
-}
-
-// A picture's rendering for a window drawn `percent` percent as large.
-Gdiplus::Bitmap* pictureBitmap(int picture, int percent) {
-  static std::map<std::pair<int, int>, Gdiplus::Bitmap*> bitmaps;
-  Gdiplus::Bitmap*& bitmap = bitmaps[{picture, percent}];
-  if (!bitmap) {
-    const TPictureData data = PictureData(TPictureId(picture), percent);
-    IStream* stream = SHCreateMemStream(data.Png, UINT(data.PngSize));
-    if (!stream) return nullptr;
-    bitmap = Gdiplus::Bitmap::FromStream(stream);
-    stream->Release();
-  }
-  return bitmap;
-}
-
-// Draws `picture` as a square of `side` pixels for a window at `dpi`: the
-// rendering made for that size where there is one (100, 150, 200 %), else
-// the nearest smaller one scaled smoothly.
-void drawPicture(HDC dc, int picture, int left, int top, int side, int dpi, bool greyed) {
-  Gdiplus::Bitmap* bitmap = pictureBitmap(picture, dpi * 100 / 96);
-  if (!bitmap) return;
-  Gdiplus::Graphics graphics(dc);
-  const int width = int(bitmap->GetWidth()), height = int(bitmap->GetHeight());
-  if (width != side) {
-    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-  }
-  if (!greyed) {
-    graphics.DrawImage(bitmap, left, top, side, side);
-    return;
-  }
-  // A disabled button's picture: grey and faint.
-  Gdiplus::ColorMatrix matrix = {{{0.3f, 0.3f, 0.3f, 0, 0},
-                                  {0.59f, 0.59f, 0.59f, 0, 0},
-                                  {0.11f, 0.11f, 0.11f, 0, 0},
-                                  {0, 0, 0, 0.5f, 0},
-                                  {0, 0, 0, 0, 1}}};
-  Gdiplus::ImageAttributes attributes;
-  attributes.SetColorMatrix(&matrix);
-  graphics.DrawImage(bitmap, Gdiplus::Rect(left, top, side, side), 0, 0, width, height, Gdiplus::UnitPixel,
-                     &attributes);
-}
-
-void fillRect(HDC dc, const RECT& rect, TColorValue color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
-void drawLine(HDC dc, int x1, int y1, int x2, int y2, TColorValue color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
-void frameRect(HDC dc, const RECT& rect, TColorValue color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FrameRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
-TColorValue darker(TColorValue color, int percent) {
-  auto channel = [&](int shift) { return TColorValue(((color >> shift) & 0xFF) * 100 / percent) << shift; };
-  return channel(0) | channel(8) | channel(16);
 }
 
 // The nearest control at or above `impl` that fills its own background.
@@ -245,6 +170,32 @@ LRESULT CALLBACK ownWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+bool isMouseDown(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN ||
+         message == WM_MBUTTONDOWN;
+}
+
+bool isMouseUp(UINT message) {
+  return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+}
+
+// A click on a control that takes no focus by clicks does what it does,
+// and the focus goes back where it was once the button is released (the
+// system's controls take it on the press, and a button that loses it
+// before the release would not be clicked).
+LRESULT clickKeepingFocus(TControlImpl* impl, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND window = impl->Window, before = GetFocus();
+  if (isMouseDown(message) && before != window) impl->FocusBeforeClick = before;
+  LRESULT result = 0;
+  if (!(impl->Handler && impl->Handler(message, wParam, lParam, result)))
+    result = DefSubclassProc(window, message, wParam, lParam);
+  if (isMouseUp(message) && impl->FocusBeforeClick) {
+    if (GetFocus() == window) SetFocus(impl->FocusBeforeClick);
+    impl->FocusBeforeClick = nullptr;
+  }
+  return result;
+}
+
 LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
   TControlImpl* impl = ImplOf(window);
   LRESULT result = 0;
@@ -253,6 +204,8 @@ LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       return TRUE;
     }
+    if ((isMouseDown(message) || isMouseUp(message)) && !TakesFocusByClick(impl->Owner->focusRule()))
+      return clickKeepingFocus(impl, message, wParam, lParam);
     if (impl->Handler && impl->Handler(message, wParam, lParam, result)) return result;
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, subclassProc, 0);
@@ -299,6 +252,31 @@ void repaint(const TControl* control) { InvalidateRect(windowOf(control), nullpt
 void trackLeave(HWND window) {
   TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
   TrackMouseEvent(&track);
+}
+
+// Paints `window` (the control's own or a part of it) through `draw`, on a
+// canvas in the control's font at its form's DPI, given the client area.
+template <class Draw>
+void paintWith(TControlImpl& impl, HWND window, Draw draw) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  {
+    TWin32Canvas canvas(dc, impl.Font, DpiOf(impl.Owner));
+    draw(canvas, TRect{0, 0, int(client.right), int(client.bottom)});
+  }
+  EndPaint(window, &paint);
+}
+
+void setTabStop(HWND window, bool tabStop) {
+  LONG style = GetWindowLongW(window, GWL_STYLE);
+  style = tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP;
+  SetWindowLongW(window, GWL_STYLE, style);
+}
+
+bool modifiersHeld() {
+  return (GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU) | GetKeyState(VK_SHIFT)) < 0;
 }
 
 }  // namespace
@@ -373,8 +351,7 @@ void StartWin32Controls(HINSTANCE module) {
   becomeDpiAware();
   INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&common);
-  Gdiplus::GdiplusStartupInput input;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+  StartWin32Canvas();
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_DBLCLKS;
@@ -388,10 +365,7 @@ void StartWin32Controls(HINSTANCE module) {
   RegisterClassExW(&windowClass);
 }
 
-void StopWin32Controls() {
-  if (gdiplusToken) Gdiplus::GdiplusShutdown(gdiplusToken);
-  gdiplusToken = 0;
-}
+void StopWin32Controls() { StopWin32Canvas(); }
 
 int VisibleForms() { return visibleForms; }
 
@@ -485,17 +459,7 @@ void followDpi(TControl* form, int dpi, const RECT* suggested) {
 
 // ---- TControl -------------------------------------------------------------
 
-TControl::TControl(TControl* parent) : FParent(parent) {
-  if (parent) parent->FChildren.push_back(this);
-}
-
-TControl::~TControl() {
-  while (!FChildren.empty()) delete FChildren.back();
-  FImpl.reset();
-  if (FParent) std::erase(FParent->FChildren, this);
-}
-
-void TControl::adopt(std::unique_ptr<TControlImpl> impl) { FImpl = std::move(impl); }
+void TControlImplDeleter::operator()(TControlImpl* impl) const { delete impl; }
 
 // Geometry is in pixels at 96 DPI (a form's position too, on the screen);
 // the windows get it scaled to their form's DPI.
@@ -592,11 +556,10 @@ void TControl::setTextColor(TColorValue color) {
   InvalidateRect(FImpl->Window, nullptr, TRUE);
 }
 
-void TControl::setFocusRule(TFocusRule rule) {
-  FImpl->TabStop = rule == TFocusRule::TabAndClick;
-  LONG style = GetWindowLongW(FImpl->Window, GWL_STYLE);
-  style = FImpl->TabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP;
-  SetWindowLongW(FImpl->Window, GWL_STYLE, style);
+// Tab stops where WS_TABSTOP is; a click that would give the focus to a
+// control that takes none by clicks gives it back (see subclassProc).
+void ApplyFocusRule(TControl& control, TFocusRule rule) {
+  setTabStop(control.impl().Window, TakesFocusByTab(rule));
 }
 
 void TControl::setFocus() { SetFocus(FImpl->Window); }
@@ -655,9 +618,7 @@ void TForm::setTitle(const std::string& title) { SetWindowTextW(impl().Window, W
 std::string TForm::title() const { return Utf8Text(windowText(impl().Window)); }
 
 void TForm::setIcon(TPictureId picture) {
-  Gdiplus::Bitmap* bitmap = pictureBitmap(int(picture), DpiOf(this) * 100 / 96);
-  HICON icon = nullptr;
-  if (bitmap && bitmap->GetHICON(&icon) == Gdiplus::Ok) {
+  if (HICON icon = PictureIcon(picture, DpiOf(this))) {
     SendMessageW(impl().Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageW(impl().Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   }
@@ -690,26 +651,12 @@ void TForm::activate() {
 namespace {
 
 void drawLargeButton(TControlImpl& impl, const DRAWITEMSTRUCT& item) {
-  HDC dc = item.hDC;
-  const RECT r = item.rcItem;
-  const bool pressed = item.itemState & ODS_SELECTED;
-  const bool disabled = item.itemState & ODS_DISABLED;
-  const bool focused = item.itemState & ODS_FOCUS;
-  fillRect(dc, r, pressed ? darker(impl.Background, 112) : impl.Background);
-  frameRect(dc, r, focused ? kNavy : kSilver);
-  const std::wstring caption = windowText(impl.Window);
-  HGDIOBJ old = SelectObject(dc, impl.Font);
-  SIZE text{};
-  GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &text);
-  const int gap = Scaled(impl.Owner, 4), picture = Scaled(impl.Owner, PictureSide(TPictureId(impl.Picture)));
-  const int left = int(r.left + (r.right - r.left - (picture + gap + text.cx)) / 2);
-  drawPicture(dc, impl.Picture, left, int(r.top + (r.bottom - r.top - picture) / 2), picture, DpiOf(impl.Owner),
-              disabled);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, disabled ? kGray : impl.Hot ? kWhite : kNavy);
-  RECT textRect{left + picture + gap, r.top, r.right, r.bottom};
-  DrawTextW(dc, caption.c_str(), int(caption.size()), &textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
+  const RECT& r = item.rcItem;
+  const TButtonState state{(item.itemState & ODS_SELECTED) != 0, (item.itemState & ODS_DISABLED) != 0,
+                           (item.itemState & ODS_FOCUS) != 0, impl.Hot};
+  TWin32Canvas canvas(item.hDC, impl.Font, DpiOf(impl.Owner));
+  DrawLargeButton(canvas, {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)},
+                  Utf8Text(windowText(impl.Window)), impl.Background, TPictureId(impl.Picture), state);
 }
 
 }  // namespace
@@ -727,10 +674,9 @@ TPushButton::TPushButton(TControl* parent, const std::string& caption) : TContro
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
-        if (OnMouseDown)
-          OnMouseDown(message == WM_RBUTTONDOWN   ? TMouseButton::Right
-                      : message == WM_MBUTTONDOWN ? TMouseButton::Middle
-                                                  : TMouseButton::Left);
+        PressButton(*this, message == WM_RBUTTONDOWN   ? TMouseButton::Right
+                           : message == WM_MBUTTONDOWN ? TMouseButton::Middle
+                                                       : TMouseButton::Left);
         return false;
       case WM_MOUSEMOVE:
         if (!self->Hot) {
@@ -744,7 +690,7 @@ TPushButton::TPushButton(TControl* parent, const std::string& caption) : TContro
         InvalidateRect(self->Window, nullptr, FALSE);
         return false;
       case WM_GETDLGCODE: {
-        // A focused button is clicked by Return and Enter as well as by space.
+        // The button, not the dialog's default, gets the keys that click it.
         auto* pending = reinterpret_cast<const MSG*>(lParam);
         if (pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN) {
           result = DLGC_WANTMESSAGE | DLGC_BUTTON;
@@ -753,7 +699,8 @@ TPushButton::TPushButton(TControl* parent, const std::string& caption) : TContro
         return false;
       }
       case WM_KEYDOWN:
-        if (wParam == VK_RETURN) {
+        // Space clicks on its release, as the system's buttons do.
+        if (wParam == VK_RETURN && KeyClicksButton(TButtonKey::Return, modifiersHeld())) {
           click();
           result = 0;
           return true;
@@ -773,9 +720,6 @@ void TPushButton::setLargeStyle(TColorValue face, TPictureId picture) {
   SendMessageW(impl().Window, BM_SETSTYLE, BS_OWNERDRAW, TRUE);
 }
 
-void TPushButton::click() {
-  if (isEnabled() && OnClick) OnClick();
-}
 
 // ---- TCheckBox ------------------------------------------------------------
 
@@ -812,14 +756,9 @@ TPicture::TPicture(TControl* parent, TPictureId picture) : TControl(parent) {
   TControlImpl* self = impl.get();
   impl->Handler = [self](UINT message, WPARAM, LPARAM, LRESULT& result) {
     if (message != WM_PAINT) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(self->Window, &paint);
-    RECT client;
-    GetClientRect(self->Window, &client);
-    const int size = Scaled(self->Owner, PictureSide(TPictureId(self->Picture)));
-    drawPicture(dc, self->Picture, (client.right - size) / 2, (client.bottom - size) / 2, size, DpiOf(self->Owner),
-                false);
-    EndPaint(self->Window, &paint);
+    paintWith(*self, self->Window, [&](TCanvas& canvas, const TRect& area) {
+      DrawCentredPicture(canvas, area, TPictureId(self->Picture), false);
+    });
     result = 0;
     return true;
   };
@@ -833,16 +772,7 @@ TPanel::TPanel(TControl* parent) : TControl(parent) {
   TControlImpl* self = impl.get();
   impl->Handler = [self](UINT message, WPARAM, LPARAM, LRESULT& result) {
     if (message != WM_PAINT) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(self->Window, &paint);
-    RECT r;
-    GetClientRect(self->Window, &r);
-    // A thin raised edge.
-    drawLine(dc, 0, 0, r.right - 1, 0, kWhite);
-    drawLine(dc, 0, 0, 0, r.bottom - 1, kWhite);
-    drawLine(dc, 0, r.bottom - 1, r.right, r.bottom - 1, kBorderGray);
-    drawLine(dc, r.right - 1, 0, r.right - 1, r.bottom, kBorderGray);
-    EndPaint(self->Window, &paint);
+    paintWith(*self, self->Window, DrawPanelEdge);
     result = 0;
     return true;
   };
@@ -863,60 +793,17 @@ TPage::TPage(TControl* parent) : TControl(parent) {
 
 namespace {
 
-int tabWidth(TControlImpl& impl, size_t index) {
-  HDC dc = GetDC(impl.Inner);
-  HGDIOBJ old = SelectObject(dc, impl.Font);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, impl.Captions[index].c_str(), int(impl.Captions[index].size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(impl.Inner, dc);
-  return int(size.cx) + 2 * Scaled(impl.Owner, kTabPadding);
+// Where the tabs of `pages` lie in the row, in the window's pixels.
+std::vector<TRect> tabRectsOf(const TTabbedPages& pages) {
+  return TabRects(TWin32TextMetrics(pages.impl().Font, DpiOf(&pages)), pages.tabTexts());
 }
 
-RECT tabRectOf(TControlImpl& impl, int index) {
-  int left = 0;
-  for (int i = 0; i < index; ++i) left += tabWidth(impl, size_t(i));
-  return RECT{left, 0, left + tabWidth(impl, size_t(index)), Scaled(impl.Owner, kTabHeight)};
+int tabAt(const TTabbedPages& pages, LPARAM at) {
+  return TabAt(tabRectsOf(pages), {short(LOWORD(at)), short(HIWORD(at))});
 }
 
-int tabAt(TControlImpl& impl, int x, int y) {
-  for (int i = 0; i < int(impl.Captions.size()); ++i) {
-    const RECT r = tabRectOf(impl, i);
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
-  }
-  return -1;
-}
-
-// The row of tabs: neighbouring tabs share one border line; the current tab
-// is drawn last, two pixels higher than the others, and opens into the page
-// below (the page's frame draws the line under the others).
-void paintTabRow(TControlImpl& impl) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(impl.Inner, &paint);
-  RECT client;
-  GetClientRect(impl.Inner, &client);
-  fillRect(dc, client, impl.StripColor);
-  HGDIOBJ old = SelectObject(dc, impl.Font);
-  SetBkMode(dc, TRANSPARENT);
-  auto drawTab = [&](int i) {
-    RECT r = tabRectOf(impl, i);
-    const bool current = i == impl.Current;
-    if (i > 0) r.left -= 1;
-    if (!current) r.top += 2;
-    RECT fill{r.left, r.top, r.right, r.bottom + (current ? 1 : 0)};
-    fillRect(dc, fill, impl.TabColors[current ? 0 : 1]);
-    drawLine(dc, r.left, r.top, r.right, r.top, kBlack);
-    drawLine(dc, r.left, r.top, r.left, r.bottom, kBlack);
-    drawLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, kBlack);
-    SetTextColor(dc, impl.TabColors[i == impl.HotIndex ? 3 : 2]);
-    RECT text{r.left + 1, r.top, r.right, r.bottom};
-    DrawTextW(dc, impl.Captions[size_t(i)].c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  };
-  for (int i = 0; i < int(impl.Captions.size()); ++i)
-    if (i != impl.Current) drawTab(i);
-  if (impl.Current >= 0) drawTab(impl.Current);
-  SelectObject(dc, old);
-  EndPaint(impl.Inner, &paint);
+TRect currentTabOf(const TTabbedPages& pages) {
+  return pages.currentIndex() >= 0 ? tabRectsOf(pages).at(size_t(pages.currentIndex())) : TRect{};
 }
 
 // Tab follows the order of sibling windows, and a page shown comes to the
@@ -936,25 +823,16 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
     if (message == WM_SIZE) {
       RECT client;
       GetClientRect(self->Window, &client);
-      SetWindowPos(self->Inner, nullptr, 0, 0, client.right, Scaled(this, kTabHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(self->Inner, nullptr, 0, 0, client.right, Scaled(this, kTabRowHeight),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       const TRect pages = displayRect();
       for (TPage* page : FPages) page->setGeometry(pages);
       return false;
     }
     if (message != WM_PAINT) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(self->Window, &paint);
-    RECT client;
-    GetClientRect(self->Window, &client);
-    const int tabHeight = Scaled(this, kTabHeight);
-    RECT pane{0, tabHeight, client.right, client.bottom};
-    fillRect(dc, pane, FColor);
-    frameRect(dc, pane, kBlack);
-    if (self->Current >= 0) {
-      const RECT tab = tabRectOf(*self, self->Current);
-      drawLine(dc, tab.left + (self->Current == 0 ? 1 : 0), tabHeight, tab.right - 1, tabHeight, FColor);
-    }
-    EndPaint(self->Window, &paint);
+    paintWith(*self, self->Window, [&](TCanvas& canvas, const TRect& area) {
+      DrawPagePane(canvas, {area.Width, area.Height}, FColor, currentTabOf(*this));
+    });
     result = 0;
     return true;
   };
@@ -964,7 +842,7 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
   // the pane leads Tab on into the page.
   auto row = std::make_unique<TControlImpl>();
   self->Inner = CreateWindowExW(0, kControlClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0,
-                                0, kTabHeight, self->Window, nullptr, instance, nullptr);
+                                0, kTabRowHeight, self->Window, nullptr, instance, nullptr);
   row->Window = self->Inner;
   row->Owner = this;
   row->OwnedByWindow = true;
@@ -973,69 +851,44 @@ TTabbedPages::TTabbedPages(TControl* parent) : TControl(parent) {
   rowImpl->Handler = [this, self](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
       case WM_PAINT:
-        paintTabRow(*self);
+        paintWith(*self, self->Inner, [&](TCanvas& canvas, const TRect& area) {
+          DrawTabRow(canvas, area.Width, tabTexts(), currentIndex(), hotTab(), self->TabLook);
+        });
         result = 0;
         return true;
       case WM_ERASEBKGND:
         result = 1;
         return true;
-      case WM_LBUTTONDOWN: {
-        const int index = tabAt(*self, short(LOWORD(lParam)), short(HIWORD(lParam)));
-        if (index >= 0) setCurrentIndex(index);
+      case WM_LBUTTONDOWN:
+        setCurrentIndex(tabAt(*this, lParam));
         return true;
-      }
-      case WM_MOUSEMOVE: {
-        const int hot = tabAt(*self, short(LOWORD(lParam)), short(HIWORD(lParam)));
-        if (hot != self->HotIndex) {
-          self->HotIndex = hot;
-          trackLeave(self->Inner);
-          InvalidateRect(self->Inner, nullptr, FALSE);
-        }
+      case WM_MOUSEMOVE:
+        trackLeave(self->Inner);
+        setHotTab(tabAt(*this, lParam));
         return true;
-      }
       case WM_MOUSELEAVE:
-        self->HotIndex = -1;
-        InvalidateRect(self->Inner, nullptr, FALSE);
+        setHotTab(-1);
         return true;
       case WM_GETDLGCODE:
         result = DLGC_WANTARROWS;
         return true;
       case WM_KEYDOWN:
-        if (wParam == VK_LEFT && currentIndex() > 0) setCurrentIndex(currentIndex() - 1);
-        if (wParam == VK_RIGHT && currentIndex() + 1 < count()) setCurrentIndex(currentIndex() + 1);
+        if (wParam == VK_LEFT || wParam == VK_RIGHT) stepTab(wParam == VK_LEFT ? -1 : 1);
         return true;
     }
     return false;
   };
 }
 
-TPage* TTabbedPages::addPage(const std::string& caption) {
-  auto* page = new TPage(this);
-  page->impl().setBackground(FColor);
-  page->setGeometry(displayRect());
-  FPages.push_back(page);
-  impl().Captions.push_back(WideText(caption));
-  if (impl().Current < 0) impl().Current = 0;  // the first page added is no change
-  for (int i = 0; i < count(); ++i) FPages[size_t(i)]->setVisible(i == impl().Current);
-  keepRowFirst(impl());
-  repaint(this);
-  InvalidateRect(impl().Inner, nullptr, TRUE);
-  return page;
+void PageAdded(TTabbedPages& pages, TPage& page) {
+  page.impl().setBackground(pages.color());
+  page.setGeometry(pages.displayRect());
 }
 
-int TTabbedPages::currentIndex() const { return impl().Current; }
-
-void TTabbedPages::setCurrentIndex(int index) {
-  if (index < 0 || index >= count() || index == impl().Current) return;
-  impl().Current = index;
-  // The new page shows before the old one goes, so nothing flashes between.
-  FPages[size_t(index)]->setVisible(true);
-  for (int i = 0; i < count(); ++i)
-    if (i != index) FPages[size_t(i)]->setVisible(false);
-  keepRowFirst(impl());
-  repaint(this);
-  InvalidateRect(impl().Inner, nullptr, TRUE);
-  if (OnChange) OnChange(index);
+void PagesChanged(TTabbedPages& pages) {
+  keepRowFirst(pages.impl());
+  repaint(&pages);
+  InvalidateRect(pages.impl().Inner, nullptr, FALSE);
 }
 
 namespace {
@@ -1058,16 +911,16 @@ bool SelectNextPage(HWND form, HWND focus, bool back) {
     pages = tabbedPagesOf(window);
   if (!pages) EnumChildWindows(form, findTabbedPages, reinterpret_cast<LPARAM>(&pages));
   if (!pages || pages->count() == 0) return false;
-  const int step = back ? pages->count() - 1 : 1;
-  pages->setCurrentIndex((pages->currentIndex() + step) % pages->count());
+  pages->selectNextPage(back);
   return true;
 }
 
 void TTabbedPages::setTabColors(TColorValue active, TColorValue inactive, TColorValue text, TColorValue hotText) {
-  impl().TabColors[0] = active;
-  impl().TabColors[1] = inactive;
-  impl().TabColors[2] = text;
-  impl().TabColors[3] = hotText;
+  TTabRowLook& look = impl().TabLook;
+  look.Active = active;
+  look.Inactive = inactive;
+  look.Text = text;
+  look.HotText = hotText;
   InvalidateRect(impl().Inner, nullptr, TRUE);
 }
 
@@ -1078,30 +931,20 @@ void TTabbedPages::setColor(TColorValue color) {
 }
 
 void TTabbedPages::setTabBackground(TColorValue color) {
-  impl().StripColor = color;
+  impl().TabLook.Strip = color;
   InvalidateRect(impl().Inner, nullptr, TRUE);
 }
 
-TRect TTabbedPages::displayRect() const {
-  // Inside the frame, with the margin that the pages' layout was drawn for.
-  const int top = kTabHeight + 2;
-  return {4, top, std::max(0, width() - 8), std::max(0, height() - top - 2)};
-}
+TRect TTabbedPages::displayRect() const { return PageArea({width(), height()}); }
 
 TRect TTabbedPages::tabRect(int index) const {
   if (index < 0 || index >= count()) return {};
-  const RECT r = tabRectOf(impl(), index);
-  const int left = Unscaled(this, r.left), top = Unscaled(this, r.top);
-  return {left, top, Unscaled(this, r.right) - left, Unscaled(this, r.bottom) - top};
+  const TRect r = tabRectsOf(*this).at(size_t(index));
+  const int left = Unscaled(this, r.Left), top = Unscaled(this, r.Top);
+  return {left, top, Unscaled(this, r.Left + r.Width) - left, Unscaled(this, r.Top + r.Height) - top};
 }
 
-std::string TTabbedPages::tabText(int index) const { return Utf8Text(impl().Captions.at(size_t(index))); }
-
-void TTabbedPages::setTabRowFocusRule(TFocusRule rule) {
-  LONG style = GetWindowLongW(impl().Inner, GWL_STYLE);
-  style = rule == TFocusRule::TabAndClick ? style | WS_TABSTOP : style & ~WS_TABSTOP;
-  SetWindowLongW(impl().Inner, GWL_STYLE, style);
-}
+void TTabbedPages::setTabRowFocusRule(TFocusRule rule) { setTabStop(impl().Inner, TakesFocusByTab(rule)); }
 
 void TTabbedPages::focusTabRow() { SetFocus(impl().Inner); }
 
@@ -1109,24 +952,54 @@ void TTabbedPages::focusTabRow() { SetFocus(impl().Inner); }
 
 namespace {
 
+// The field's top margin in its window's pixels: a strip above the edit
+// control's client area, which the system leaves to the window's frame.
+int topMarginOf(const TControlImpl& self) { return Scaled(self.Owner, std::max(0, self.MarginTop)); }
+
+// What the edit control leaves to the field: the strip of its top margin
+// in the field's colour, and the border, over the whole window.
+void paintFieldFrame(TControlImpl& self) {
+  if (self.MarginTop <= 0 && !self.Bordered) return;
+  RECT outer;
+  GetWindowRect(self.Window, &outer);
+  const TRect area{0, 0, int(outer.right - outer.left), int(outer.bottom - outer.top)};
+  HDC dc = GetWindowDC(self.Window);
+  {
+    TWin32Canvas canvas(dc, self.Font, DpiOf(self.Owner));
+    DrawFieldTopMargin(canvas, area, std::min(topMarginOf(self), area.Height), self.Background);
+    if (self.Bordered) DrawFieldBorder(canvas, area);
+  }
+  ReleaseDC(self.Window, dc);
+}
+
 void installFieldHandler(TTextField* field, TControlImpl* self) {
   self->Handler = [field, self](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_LBUTTONDBLCLK) {
-      result = DefSubclassProc(self->Window, message, wParam, lParam);
-      if (field->OnDblClick) field->OnDblClick();
-      return true;
-    }
-    if (message == WM_PAINT && self->Bordered) {
-      result = DefSubclassProc(self->Window, message, wParam, lParam);
-      HDC dc = GetDC(self->Window);
-      RECT r;
-      GetClientRect(self->Window, &r);
-      frameRect(dc, r, kBorderGray);
-      ReleaseDC(self->Window, dc);
-      return true;
+    switch (message) {
+      case WM_LBUTTONDBLCLK:
+        result = DefSubclassProc(self->Window, message, wParam, lParam);
+        if (field->OnDblClick) field->OnDblClick();
+        return true;
+      case WM_NCCALCSIZE: {
+        // Both forms of the message start with the client area proposed.
+        result = DefSubclassProc(self->Window, message, wParam, lParam);
+        auto* client = reinterpret_cast<RECT*>(lParam);
+        client->top = std::min(client->bottom, client->top + topMarginOf(*self));
+        return true;
+      }
+      case WM_NCPAINT:
+      case WM_PAINT:
+        result = DefSubclassProc(self->Window, message, wParam, lParam);
+        paintFieldFrame(*self);
+        return true;
     }
     return false;
   };
+}
+
+// The edit control's frame is worked out again (its top margin).
+void refreshFrame(HWND window) {
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -1156,47 +1029,51 @@ bool TTextField::isReadOnly() const { return (GetWindowLongW(impl().Window, GWL_
 void TTextField::setColor(TColorValue color) {
   FColor = color;
   impl().setBackground(color);
+  RedrawWindow(impl().Window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TTextField::setBordered(bool bordered) {
   impl().Bordered = bordered;
-  InvalidateRect(impl().Window, nullptr, TRUE);
+  RedrawWindow(impl().Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
+// An edit control takes its alignment when it is made: the field gets a
+// new window with the new one. The control's side (TControlImpl) stays the
+// same object and moves to the new window whole, so that everything set on
+// the field stays as it was; the window's own state (text, styles, place,
+// place among its siblings, the focus) is carried over.
 void TTextField::setCentered(bool centered) {
-  // An edit control takes its alignment when it is made: the field is made
-  // again with the new one, keeping everything else.
-  TControlImpl& old = impl();
-  const DWORD style = DWORD(GetWindowLongW(old.Window, GWL_STYLE) & ~(ES_CENTER | ES_RIGHT)) | (centered ? ES_CENTER : ES_LEFT);
-  const std::wstring content = windowText(old.Window);
-  const TRect place = geometry();
-  auto impl = std::make_unique<TControlImpl>();
-  impl->Owner = this;
-  impl->Window = CreateWindowExW(DWORD(GetWindowLongW(old.Window, GWL_EXSTYLE)), WC_EDITW, content.c_str(), style,
-                                 place.Left, place.Top, place.Width, place.Height, GetParent(old.Window), nullptr,
-                                 instance, nullptr);
-  SetWindowPos(impl->Window, old.Window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetPropW(impl->Window, kImplProperty, impl.get());
-  SetWindowSubclass(impl->Window, subclassProc, 0, 0);
-  impl->Font = old.Font;
-  impl->FontHeight = old.FontHeight;
-  impl->FontBold = old.FontBold;
-  impl->TextColor = old.TextColor;
-  impl->Hint = old.Hint;
-  impl->Bordered = old.Bordered;
-  if (impl->Font) SendMessageW(impl->Window, WM_SETFONT, reinterpret_cast<WPARAM>(impl->Font), FALSE);
-  installFieldHandler(this, impl.get());
-  adopt(std::move(impl));
-  setGeometry(place);
-  setMargins(2, 0, 2);
-  setColor(FColor);
+  TControlImpl& self = impl();
+  HWND old = self.Window;
+  const DWORD style = DWORD(GetWindowLongW(old, GWL_STYLE) & ~(ES_CENTER | ES_RIGHT)) | (centered ? ES_CENTER : ES_LEFT);
+  RECT place;
+  GetWindowRect(old, &place);
+  MapWindowPoints(HWND_DESKTOP, GetParent(old), reinterpret_cast<POINT*>(&place), 2);
+  const bool focused = GetFocus() == old;
+  HWND window = CreateWindowExW(DWORD(GetWindowLongW(old, GWL_EXSTYLE)), WC_EDITW, windowText(old).c_str(), style,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top,
+                                GetParent(old), nullptr, instance, nullptr);
+  SetWindowPos(window, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RemovePropW(old, kImplProperty);
+  DestroyWindow(old);
+  self.Window = window;
+  SetPropW(window, kImplProperty, &self);
+  SetWindowSubclass(window, subclassProc, 0, 0);
+  if (self.Font) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(self.Font), FALSE);
+  if (self.MarginLeft >= 0)
+    SendMessageW(window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(Scaled(this, self.MarginLeft), Scaled(this, self.MarginRight)));
+  refreshFrame(window);
+  if (focused) SetFocus(window);
 }
 
-void TTextField::setMargins(int left, int, int right) {
+void TTextField::setMargins(int left, int top, int right) {
   impl().MarginLeft = left;
+  impl().MarginTop = top;
   impl().MarginRight = right;
   SendMessageW(impl().Window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                MAKELPARAM(Scaled(this, left), Scaled(this, right)));
+  refreshFrame(impl().Window);
 }
 
 // ---- TMultiLineText -------------------------------------------------------
@@ -1248,19 +1125,7 @@ TCircleShape::TCircleShape(TControl* parent) : TControl(parent) {
   TControlImpl* self = impl.get();
   impl->Handler = [this, self](UINT message, WPARAM, LPARAM, LRESULT& result) {
     if (message != WM_PAINT) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(self->Window, &paint);
-    RECT client;
-    GetClientRect(self->Window, &client);
-    const int diameter = std::min(client.right, client.bottom);
-    Gdiplus::Graphics graphics(dc);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    Gdiplus::SolidBrush brush(Gdiplus::Color(255, BYTE(FColor & 0xFF), BYTE((FColor >> 8) & 0xFF),
-                                             BYTE((FColor >> 16) & 0xFF)));
-    graphics.FillEllipse(&brush, Gdiplus::REAL((client.right - diameter) / 2.0),
-                         Gdiplus::REAL((client.bottom - diameter) / 2.0), Gdiplus::REAL(diameter),
-                         Gdiplus::REAL(diameter));
-    EndPaint(self->Window, &paint);
+    paintWith(*self, self->Window, [&](TCanvas& canvas, const TRect& area) { DrawLamp(canvas, area, FColor); });
     result = 0;
     return true;
   };

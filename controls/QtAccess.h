@@ -10,13 +10,12 @@
 #include <QFont>
 #include <QString>
 
-class QTabBar;
 class QWidget;
 
 // The widget that stands for `control` (for a form: its window).
 QWidget* QtWidget(const TControl* control);
 // The row of tabs of `pages`.
-QTabBar* QtTabRow(const TTabbedPages* pages);
+QWidget* QtTabRow(const TTabbedPages* pages);
 // The control a widget stands for; null for a widget that stands for none.
 TControl* ControlOf(const QWidget* widget);
 

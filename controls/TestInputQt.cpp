@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 
@@ -33,7 +32,8 @@ void DoubleClick(const TControl* control, TPoint at) {
 }
 
 void ClickTab(const TTabbedPages* pages, int index) {
-  QTest::mouseClick(QtTabRow(pages), Qt::LeftButton, {}, QtTabRow(pages)->tabRect(index).center());
+  const TPoint at = pages->tabRect(index).center();
+  QTest::mouseClick(QtTabRow(pages), Qt::LeftButton, {}, QPoint(at.X, at.Y));
 }
 
 void PressKey(TKey key) {

@@ -13,9 +13,20 @@ UINT downMessage(TMouseButton button) {
   return button == TMouseButton::Right ? WM_RBUTTONDOWN : button == TMouseButton::Middle ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
 }
 
-// A point at 96 DPI in `control`, as its window gets it at its DPI.
+// A point at 96 DPI in `control`, as its window gets it at its DPI: a
+// control's coordinates cover its whole window, a mouse message's only the
+// client area (a field's top margin lies outside it).
 LPARAM point(const TControl* control, TPoint at) {
-  const POINT device = DevicePoint(control, at);
+  POINT device = DevicePoint(control, at);
+  if (control->parent()) {
+    HWND window = Win32Window(control);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    device.x -= client.x - outer.left;
+    device.y -= client.y - outer.top;
+  }
   return MAKELPARAM(device.x, device.y);
 }
 

@@ -14,13 +14,19 @@ HWND Win32Window(const TControl* control) { return control ? control->impl().Win
 
 HWND Win32TabRow(const TTabbedPages* pages) { return pages->impl().Inner; }
 
+// A form's client area; a control's whole window, as its geometry covers
+// it (a field's top margin lies outside its client area).
 HBITMAP CaptureWin32Picture(const TControl* control, SIZE& size) {
   HWND window = Win32Window(control);
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   RECT client;
   GetClientRect(window, &client);
+  if (control->parent()) {
+    GetWindowRect(window, &client);
+    OffsetRect(&client, -client.left, -client.top);
+  }
   size = {client.right, client.bottom};
-  HDC screen = GetDC(window);
+  HDC screen = control->parent() ? GetWindowDC(window) : GetDC(window);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
   HGDIOBJ old = SelectObject(memory, bitmap);

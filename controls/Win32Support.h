@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/Controls.h"
+#include "controls/DrawnControls.h"
 
 #include <windows.h>
 
@@ -24,18 +25,14 @@ struct TControlImpl {
   TColorValue Background = 0xFFFFFF;
   bool OwnBackground = false;  // Background fills the control (else the parent's shows)
   bool Hot = false;            // the mouse is over it
-  bool TabStop = true;
   bool OwnedByWindow = false;  // freed when its window goes (a part of a control)
+  HWND FocusBeforeClick = nullptr;  // where the focus goes back after a click (TFocusRule::Never)
   // Per kind of control.
   std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> Handler;
   std::function<void(WORD code)> Command;             // WM_COMMAND from this child
   std::function<void(const DRAWITEMSTRUCT&)> DrawItem;  // owner-drawn buttons
   HWND Inner = nullptr;        // the tabbed pages' row of tabs
-  int Current = -1;            // the tabbed pages' current page
-  int HotIndex = -1;           // the tab under the mouse
-  std::vector<std::wstring> Captions;
-  TColorValue TabColors[4] = {0xFFFFFF, 0xC0C0C0, 0, 0xFF0000};  // active, inactive, text, hot text
-  TColorValue StripColor = 0xFFFFFF;
+  TTabRowLook TabLook;
   int Picture = -1;            // TPictureId of a picture or a large button
   bool Bordered = false;
   // Layout for the monitor's DPI: what the program set, in pixels at 96
@@ -45,7 +42,8 @@ struct TControlImpl {
   bool Placed = false;
   int FontHeight = 0;          // the font set on this control (0: none of its own)
   bool FontBold = false;
-  int MarginLeft = -1, MarginRight = -1;  // a text field's margins
+  int MarginLeft = -1, MarginRight = -1;  // a text field's margins (left, right: gone with a new font)
+  int MarginTop = 0;
 
   ~TControlImpl();
   // The brush of Background, made on first use and after a change.

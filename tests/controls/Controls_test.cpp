@@ -220,6 +220,157 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldShowsTheStart,
                                            FieldTextCase{"UnlockedWithFocus", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// Where the dark pixels of a text drawn black on white begin in `pixels`:
+// the first column and the first row that hold one; -1 for none.
+bool isDark(TColorValue c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128; }
+
+int firstDarkColumn(const TPixels& pixels, int from) {
+  for (int x = from; x < pixels.Width; ++x)
+    for (int y = 2; y < pixels.Height - 2; ++y)
+      if (isDark(pixels.at(x, y))) return x;
+  return -1;
+}
+
+int firstDarkRow(const TPixels& pixels) {
+  for (int y = 0; y < pixels.Height; ++y)
+    for (int x = 2; x < pixels.Width - 2; ++x)
+      if (isDark(pixels.at(x, y))) return y;
+  return -1;
+}
+
+TTextField* blackOnWhiteField(TForm& window, const std::string& text) {
+  window.resize(200, 40);
+  window.setColor(kWhite);
+  auto* field = new TTextField(&window);
+  field->setGeometry(0, 0, 186, 24);
+  field->setFont(12);
+  field->setTextColor(kBlack);
+  field->setColor(kWhite);
+  field->setText(text);
+  return field;
+}
+
+}  // namespace
+
+// The margins hold on every toolkit: the text starts below the top margin
+// and right of the left one, however high the field is.
+TEST(TextField, TheTextStandsInsideItsMargins) {
+  struct TCase {
+    int Left, Top;
+  };
+  for (const TCase c : {TCase{2, 0}, TCase{2, 2}, TCase{12, 8}}) {
+    SCOPED_TRACE(testing::Message() << "margins " << c.Left << ", " << c.Top);
+    TForm window;
+    TTextField* field = blackOnWhiteField(window, "Hälsning");
+    field->setMargins(c.Left, c.Top, 2);
+    window.show();
+    RunMessageLoopFor(20);
+    const TPixels pixels = GrabPixels(field);
+    ASSERT_EQ(pixels.Height, 24) << "the whole field, its margins too";
+    EXPECT_GE(firstDarkColumn(pixels, 0), c.Left);
+    EXPECT_GE(firstDarkRow(pixels), c.Top);
+    EXPECT_EQ(pixels.at(field->width() / 2, 0), kWhite) << "the top margin in the field's colour";
+  }
+}
+
+// Centring the text changes only where the text stands: the margins, the
+// colour, the border, the focus and the text stay as they were set.
+TEST(TextField, CentringKeepsEverythingElse) {
+  TForm window;
+  TTextField* field = blackOnWhiteField(window, "Hälsning");
+  field->setMargins(24, 8, 2);
+  field->setBordered(true);
+  window.show();
+  window.activate();
+  field->setFocus();
+  RunMessageLoopFor(20);
+  ASSERT_TRUE(field->hasFocus());
+  field->setCentered(true);
+  field->setCentered(false);
+  RunMessageLoopFor(20);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->text(), "Hälsning");
+  const TPixels pixels = GrabPixels(field);
+  EXPECT_GE(firstDarkColumn(pixels, 1), 24) << "the left margin kept";
+  EXPECT_GE(firstDarkRow(pixels), 8) << "the top margin kept";
+  EXPECT_NE(pixels.at(0, 12), kWhite) << "the border kept";
+  EXPECT_EQ(pixels.at(field->width() - 4, 12), kWhite) << "the colour kept";
+}
+
+// What Tab and a click do to the focus, by the control's focus rule: Tab
+// from another field reaches only a TabAndClick control, a click gives the
+// focus to any but a Never one, and a Never control still gets its clicks.
+struct FocusCase {
+  const char* Name;
+  TFocusRule Rule;
+  bool ByTab;
+  bool ByClick;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.Name; }
+
+class FocusRules : public ::testing::TestWithParam<FocusCase> {};
+
+TEST_P(FocusRules, DecideWhatTabAndClicksDo) {
+  const FocusCase& c = GetParam();
+  struct TSubject {
+    const char* Kind;
+    std::function<TControl*(TForm&, int& clicks)> Make;
+  };
+  const std::vector<TSubject> subjects = {
+      {"field",
+       [](TForm& w, int& clicks) -> TControl* {
+         auto* field = new TTextField(&w);
+         field->OnDblClick = [&clicks] { ++clicks; };
+         return field;
+       }},
+      {"button",
+       [](TForm& w, int& clicks) -> TControl* {
+         auto* button = new TPushButton(&w, "Testa");
+         button->OnClick = [&clicks] { ++clicks; };
+         return button;
+       }},
+  };
+  for (const TSubject& subject : subjects) {
+    SCOPED_TRACE(subject.Kind);
+    TForm window;
+    window.resize(200, 60);
+    auto* anchor = new TTextField(&window);
+    anchor->setGeometry(0, 0, 90, 18);
+    int clicks = 0;
+    TControl* control = subject.Make(window, clicks);
+    control->setGeometry(100, 0, 90, 21);
+    control->setFocusRule(c.Rule);
+    EXPECT_EQ(control->focusRule(), c.Rule);
+    window.show();
+    window.activate();
+    anchor->setFocus();
+    RunMessageLoopFor(20);
+    ASSERT_TRUE(anchor->hasFocus());
+    PressKey(TKey::Tab);
+    EXPECT_EQ(control->hasFocus(), c.ByTab) << "by Tab";
+
+    anchor->setFocus();
+    RunMessageLoopFor(20);
+    if (std::string(subject.Kind) == "field")
+      DoubleClick(control, {10, 5});
+    else
+      ClickMouse(control, TMouseButton::Left, {10, 5});
+    RunMessageLoopFor(20);
+    EXPECT_EQ(control->hasFocus(), c.ByClick) << "by a click";
+    EXPECT_EQ(anchor->hasFocus(), !c.ByClick);
+    EXPECT_EQ(clicks, 1) << "the click itself comes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FocusRules,
+                         ::testing::Values(FocusCase{"TabAndClick", TFocusRule::TabAndClick, true, true},
+                                           FocusCase{"ClickOnly", TFocusRule::ClickOnly, false, true},
+                                           FocusCase{"Never", TFocusRule::Never, false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(MultiLineText, SetTextReplacesEveryLine) {
   TForm window;
   auto* text = new TMultiLineText(&window);
