@@ -47,6 +47,7 @@ std::string messageOf(const std::function<void()>& action) { return RegistryErro
 class FileStore {
  public:
   std::string Path() const { return (FFolder.path() / "orvella" / "registry.reg").string(); }
+  void RemoveEveryKey() { writeFile(Path(), "REGEDIT4\n\n"); }
   // A text without its terminating zero stands in the file as its bytes.
   static std::vector<TRegistryRoundTrip> OwnRoundTrips() { return {{"TextWithoutTerminator", {REG_SZ, "ab"}}}; }
 

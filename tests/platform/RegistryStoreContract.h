@@ -1,7 +1,8 @@
 // What every registry store keeps, the file store on Linux and the system's
 // registry on Windows alike: keys made on open, found without regard to ASCII
 // case and relative to the current key, values of every type read back as
-// written, text read only from text types, and no write without a key.
+// written, text read only from text types, no write without a key, and a key
+// that another program removed made again by the next write.
 //
 // A store's test file instantiates the suite with a store type of its own:
 //
@@ -9,6 +10,7 @@
 //     Store();                    // a private, empty store for one test
 //     ~Store();                   // removes it
 //     std::string Path() const;   // what TRegistry is made with
+//     void RemoveEveryKey();      // as another program would, beside the test's objects
 //     // Values that this store, and not every store, reads back as written.
 //     static std::vector<TRegistryRoundTrip> OwnRoundTrips();
 //   };
@@ -117,6 +119,18 @@ TYPED_TEST_P(RegistryContract, WritingWithoutAnOpenKeyFailsToSetData) {
   EXPECT_EQ(RegistryErrorOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'");
 }
 
+TYPED_TEST_P(RegistryContract, AKeyRemovedSinceItWasOpenedIsWrittenAgain) {
+  TRegistry reg(this->store.Path());
+  ASSERT_TRUE(reg.OpenKey("\\Gone", true));
+  this->store.RemoveEveryKey();
+  EXPECT_EQ(reg.ReadString("1"), "");
+  reg.WriteString("1", "back");
+  EXPECT_EQ(reg.ReadString("1"), "back");
+  TRegistry other(this->store.Path());
+  ASSERT_TRUE(other.OpenKey("\\Gone", false));
+  EXPECT_EQ(other.ReadString("1"), "back");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(RegistryContract, OpeningWithCreateMakesTheKeyAndWritesNoValue,
                             EveryTypeIsReadBackAsWritten, ReadStringAcceptsOnlyTextTypes,
-                            WritingWithoutAnOpenKeyFailsToSetData);
+                            WritingWithoutAnOpenKeyFailsToSetData, AKeyRemovedSinceItWasOpenedIsWrittenAgain);

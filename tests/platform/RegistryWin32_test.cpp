@@ -30,6 +30,7 @@ class SystemStore {
  public:
   ~SystemStore() { RegDeleteTreeW(HKEY_CURRENT_USER, wide(FRoot).c_str()); }
   std::string Path() const { return FRoot; }
+  void RemoveEveryKey() { RegDeleteTreeW(HKEY_CURRENT_USER, wide(FRoot).c_str()); }
   static std::vector<TRegistryRoundTrip> OwnRoundTrips() { return {}; }
 
  private:
@@ -127,15 +128,6 @@ TEST_F(SystemRegistry, ReadsWhatAnotherProgramWrote) {
   TRegistry reg(root);
   ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\", true));
   EXPECT_EQ(reg.ReadString("SokvagDatabas"), "server:C:\\Databas\\\xC3\x96rvella.fdb");
-}
-
-TEST_F(SystemRegistry, AKeyRemovedSinceItWasOpenedIsWrittenAgain) {
-  TRegistry reg(root);
-  ASSERT_TRUE(reg.OpenKey("\\Gone", true));
-  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(root + "\\Gone").c_str()), ERROR_SUCCESS);
-  EXPECT_EQ(reg.ReadString("1"), "");
-  reg.WriteString("1", "back");
-  EXPECT_EQ(reg.ReadString("1"), "back");
 }
 
 TEST(SystemRegistryRoot, WithoutAStoreTheObjectWorksOnTheUsersOwnKeys) {
