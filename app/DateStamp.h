@@ -2,8 +2,8 @@
 // in the user's short date format, of which the characters at places 3-4,
 // 6-7 and 9-10 (counting from 1) are kept. With a yyyy-MM-dd format that is
 // YYMMDD. Other formats (dd/MM/yyyy, M/d/yy, ...) put separators or too few
-// characters at those places, which gave file names with "/" in them or
-// none at all: when the places do not hold six digits, the stamp is the
+// characters at those places, which would make file names with "/" in them
+// or none at all: when the places do not hold six digits, the stamp is the
 // date's own two-digit year, month and day (YYMMDD).
 //
 // Threading: any thread.

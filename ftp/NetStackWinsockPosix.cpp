@@ -59,8 +59,8 @@ class QuietBrokenPipe {
   bool FWasPending = false;
 };
 
-// Sets of more sockets than this are refused, as the original library's fixed
-// sets were; poll itself has no such limit.
+// Sets of more sockets than this are refused, as the fixed-size sets of the
+// Windows Sockets interface are; poll itself has no such limit.
 constexpr size_t kMaxSetSize = 64;
 
 // The code of a connect that its owner stopped (WSAEINTR).

@@ -1,5 +1,5 @@
-// The class library's text helpers that the engines and the window share: the
-// strict integer conversion, trimming and case-blind comparison.
+// The text helpers that the engines and the window share: the strict integer
+// conversion, trimming and case-blind comparison.
 //
 // Threading: pure functions.
 #pragma once

@@ -87,7 +87,8 @@ else
 fi
 
 # A writer holding the store's lock while the reset empties the settings: the
-# reset waits for it, and both changes are kept. (A plain store file now.)
+# reset waits for it, and both changes are kept. The store is a plain file
+# for this part.
 cp -L "$store" "$work/plain.reg" && rm "$store" && mv "$work/plain.reg" "$store"
 /usr/bin/python3 - "$store" "$demo" >"$work/holder.out" 2>&1 <<'PY' &
 import fcntl, os, sys, time

@@ -1,9 +1,10 @@
-// The per-user registry store: typed values, keys created on open, the two
-// error texts, the file that other programs share, and a malformed file that
-// is reported and left alone.
+// The per-user registry store as a file: what every store keeps (the shared
+// suite), how keys and typed values stand in the file, refused writes, the
+// file that other programs share, and a malformed file that is reported and
+// left alone.
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
-#include "tests/platform/RegistryTypedReads.h"
+#include "tests/platform/RegistryStoreContract.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,36 +41,32 @@ class RegistryStore : public ::testing::Test {
   fs::path store;
 };
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ERegistryException& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
+std::string messageOf(const std::function<void()>& action) { return RegistryErrorOf(action); }
+
+// The file store in a private folder, for the suite every store passes.
+class FileStore {
+ public:
+  std::string Path() const { return (FFolder.path() / "orvella" / "registry.reg").string(); }
+  void RemoveEveryKey() { writeFile(Path(), "REGEDIT4\n\n"); }
+  // A text without its terminating zero stands in the file as its bytes.
+  static std::vector<TRegistryRoundTrip> OwnRoundTrips() { return {{"TextWithoutTerminator", {TRegistryValueKind::String, "ab"}}}; }
+
+ private:
+  testfiles::TemporaryFolder FFolder{"orv-registry"};
+};
 
 }  // namespace
 
-TEST_F(RegistryStore, OpeningWithCreateMakesTheKeyAndWritesNoValue) {
+INSTANTIATE_TYPED_TEST_SUITE_P(FileStore, RegistryContract, FileStore);
+
+TEST_F(RegistryStore, AKeyMadeOnOpenStandsInAFileOfTheOwnersOwn) {
   TRegistry reg(store.string());
   EXPECT_FALSE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", false));
   EXPECT_FALSE(fs::exists(store)) << "a failed open without create writes nothing";
 
   ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", true));
-  EXPECT_EQ(reg.CurrentPath(), "Software\\Orvella\\Företag 1\\Uppgradering\\Start");
-  EXPECT_EQ(reg.ReadString("1"), "");
-  EXPECT_FALSE(reg.ValueExists("1"));
   EXPECT_EQ(readFile(store), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvella\\Företag 1\\Uppgradering\\Start]\n\n");
   EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-
-  // Parents exist with their children; names compare without ASCII case.
-  TRegistry other(store.string());
-  EXPECT_TRUE(other.KeyExists("\\software\\ORVELLA\\Företag 1"));
-  ASSERT_TRUE(other.OpenKey("\\Software\\Orvella\\", false));
-  ASSERT_TRUE(other.OpenKey("Företag 1\\Uppgradering\\start", false)) << "relative to the current key";
-  other.WriteString("1", "False");
-  EXPECT_EQ(reg.ReadString("1"), "False");
 }
 
 struct TypedCase {
@@ -80,20 +77,14 @@ struct TypedCase {
 
 class RegistryTypedValues : public RegistryStore, public ::testing::WithParamInterface<TypedCase> {};
 
-TEST_P(RegistryTypedValues, SurviveTheFileUnchanged) {
+// How each type stands in the file; that each reads back as written is the
+// shared suite's.
+TEST_P(RegistryTypedValues, StandInTheFileAsARegistryExportHasThem) {
   const TypedCase& c = GetParam();
-  {
-    TRegistry reg(store.string());
-    ASSERT_TRUE(reg.OpenKey("\\Software\\Test\\", true));
-    reg.WriteValue("v", c.value);
-  }
-  EXPECT_NE(readFile(store).find(std::string("\"v\"=") + c.line + "\n"), std::string::npos) << readFile(store);
   TRegistry reg(store.string());
-  ASSERT_TRUE(reg.OpenKey("\\Software\\Test", false));
-  std::optional<TRegValue> back = reg.ReadValue("V");
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->Type, c.value.Type);
-  EXPECT_EQ(back->Data, c.value.Data);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Test\\", true));
+  reg.WriteValue("v", c.value);
+  EXPECT_NE(readFile(store).find(std::string("\"v\"=") + c.line + "\n"), std::string::npos) << readFile(store);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,15 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"OtherType", {TRegistryValueKind(11), std::string(8, '\x07')}, "hex(b):07,07,07,07,07,07,07,07"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(RegistryStore, ReadStringAcceptsOnlyTextTypes) {
-  TRegistry reg(store.string());
-  ExpectTypedReadsOfEveryStore(reg);
-}
-
 TEST_F(RegistryStore, RefusedWritesSayFailedToSetDataAndChangeNothing) {
   TRegistry reg(store.string());
-  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'") << "no key open";
-
   ASSERT_TRUE(reg.OpenKey("\\Software\\A", true));
   reg.WriteString("1", "kept");
   const std::string before = readFile(store);

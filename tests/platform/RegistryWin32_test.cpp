@@ -1,8 +1,8 @@
 // The registry on Windows: the system's own keys under HKEY_CURRENT_USER, in
-// a private subtree per test, read back both through TRegistry and through
-// the system's calls, with the same errors and texts as the Linux store.
+// a private subtree per test: what every store keeps (the shared suite), and
+// keys and values as the system's own calls see them.
 #include "platform/Registry.h"
-#include "tests/platform/RegistryTypedReads.h"
+#include "tests/platform/RegistryStoreContract.h"
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
@@ -10,7 +10,6 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <string>
 
@@ -21,20 +20,26 @@ std::wstring wide(const std::string& utf8) {
   return std::wstring(text.begin(), text.end());
 }
 
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ERegistryException& e) {
-    return e.Message();
-  }
-  return "(no error)";
+std::string randomTreeName() {
+  return "Software\\OrvellaTests\\run" + std::to_string(std::random_device{}() % 1000000000);
 }
+
+// The system's registry under a private subtree, for the suite every store
+// passes.
+class SystemStore {
+ public:
+  ~SystemStore() { RegDeleteTreeW(HKEY_CURRENT_USER, wide(FRoot).c_str()); }
+  std::string Path() const { return FRoot; }
+  void RemoveEveryKey() { RegDeleteTreeW(HKEY_CURRENT_USER, wide(FRoot).c_str()); }
+  static std::vector<TRegistryRoundTrip> OwnRoundTrips() { return {}; }
+
+ private:
+  std::string FRoot = randomTreeName();
+};
 
 class SystemRegistry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = "Software\\OrvellaTests\\run" + std::to_string(std::random_device{}() % 1000000000);
-  }
+  void SetUp() override { root = randomTreeName(); }
   void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, wide(root).c_str()); }
 
   // The value as the system holds it, read without our layer.
@@ -54,30 +59,22 @@ class SystemRegistry : public ::testing::Test {
   std::string root;
 };
 
-TEST_F(SystemRegistry, OpeningWithCreateMakesTheKeyAndWritesNoValue) {
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(SystemStore, RegistryContract, SystemStore);
+
+namespace {
+
+TEST_F(SystemRegistry, AKeyMadeOnOpenIsTheSystemsUnderItsUnicodeName) {
   TRegistry reg(root);
-  EXPECT_FALSE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", false));
-  EXPECT_FALSE(reg.HasCurrentKey());
-
   ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\Uppgradering\\Start\\", true));
-  EXPECT_EQ(reg.CurrentPath(), "Software\\Orvella\\Företag 1\\Uppgradering\\Start");
-  EXPECT_EQ(reg.ReadString("1"), "");
-  EXPECT_FALSE(reg.ValueExists("1"));
 
-  // The system holds the key under its Unicode name ("ö" is U+00F6).
+  // "ö" is U+00F6.
   HKEY handle = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wide(root + "\\Software\\Orvella\\F\xC3\xB6retag 1").c_str(), 0,
                           KEY_READ, &handle),
             ERROR_SUCCESS);
   RegCloseKey(handle);
-
-  // Names compare without case; a path without a leading "\" is relative.
-  TRegistry other(root);
-  EXPECT_TRUE(other.KeyExists("\\software\\ORVELLA\\Företag 1"));
-  ASSERT_TRUE(other.OpenKey("\\Software\\Orvella\\", false));
-  ASSERT_TRUE(other.OpenKey("Företag 1\\Uppgradering\\start", false)) << "relative to the current key";
-  other.WriteString("1", "False");
-  EXPECT_EQ(reg.ReadString("1"), "False");
 }
 
 struct TypedCase {
@@ -90,25 +87,18 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.label; }
 
 class SystemRegistryTypedValues : public SystemRegistry, public ::testing::WithParamInterface<TypedCase> {};
 
-TEST_P(SystemRegistryTypedValues, AreStoredAsTheSystemsOwnAndReadBackUnchanged) {
+// How each type stands in the system; that each reads back as written is the
+// shared suite's.
+TEST_P(SystemRegistryTypedValues, AreStoredAsTheSystemsOwn) {
   const TypedCase& c = GetParam();
-  {
-    TRegistry reg(root);
-    ASSERT_TRUE(reg.OpenKey("\\Test\\", true));
-    reg.WriteValue("v", c.value);
-  }
+  TRegistry reg(root);
+  ASSERT_TRUE(reg.OpenKey("\\Test\\", true));
+  reg.WriteValue("v", c.value);
   DWORD type = 0;
   std::string data;
   ASSERT_TRUE(systemValue("Test", "v", type, data));
   EXPECT_EQ(type, static_cast<DWORD>(c.value.Type));
   EXPECT_EQ(data, c.systemData);
-
-  TRegistry reg(root);
-  ASSERT_TRUE(reg.OpenKey("\\Test", false));
-  std::optional<TRegValue> back = reg.ReadValue("V");
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->Type, c.value.Type);
-  EXPECT_EQ(back->Data, c.value.Data);
 }
 
 // Texts become UTF-16LE in the system.
@@ -126,12 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"EmptyBinary", {TRegistryValueKind::Binary, ""}, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SystemRegistry, ReadStringAcceptsOnlyTextTypes) {
-  TRegistry reg(root);
-  ExpectTypedReadsOfEveryStore(reg);
-  EXPECT_EQ(messageOf([&] { reg.WriteString("1", "x"); }), "Failed to set data for '1'") << "no key open";
-}
-
 TEST_F(SystemRegistry, ReadsWhatAnotherProgramWrote) {
   HKEY handle = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wide(root + "\\Software\\Orvella\\F\xC3\xB6retag 1").c_str(), 0,
@@ -144,15 +128,6 @@ TEST_F(SystemRegistry, ReadsWhatAnotherProgramWrote) {
   TRegistry reg(root);
   ASSERT_TRUE(reg.OpenKey("\\Software\\Orvella\\Företag 1\\", true));
   EXPECT_EQ(reg.ReadString("SokvagDatabas"), "server:C:\\Databas\\\xC3\x96rvella.fdb");
-}
-
-TEST_F(SystemRegistry, AKeyRemovedSinceItWasOpenedIsWrittenAgain) {
-  TRegistry reg(root);
-  ASSERT_TRUE(reg.OpenKey("\\Gone", true));
-  ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, wide(root + "\\Gone").c_str()), ERROR_SUCCESS);
-  EXPECT_EQ(reg.ReadString("1"), "");
-  reg.WriteString("1", "back");
-  EXPECT_EQ(reg.ReadString("1"), "back");
 }
 
 TEST(SystemRegistryRoot, WithoutAStoreTheObjectWorksOnTheUsersOwnKeys) {
