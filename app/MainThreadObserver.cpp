@@ -55,11 +55,11 @@ TMessageButton TMainThreadObserver::Ask(TMessageIcon icon, const std::string& te
       if (question->GivenUp || !state->Alive) return;
     }
     const TMessageButton answer = ShowMessageBox(icon, kApplicationTitle, text, buttons);
-    {
-      std::lock_guard<std::mutex> guard(question->Lock);
-      question->Answer = answer;
-      question->Done = true;
-    }
+    // Notified under the lock: the job sees the answer only once this thread
+    // is done with the question, which the job may then destroy.
+    std::lock_guard<std::mutex> guard(question->Lock);
+    question->Answer = answer;
+    question->Done = true;
     question->Answered.notify_all();
   });
   std::unique_lock<std::mutex> lock(question->Lock);
