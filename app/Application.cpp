@@ -9,6 +9,8 @@
 #include <memory>
 #include <typeinfo>
 
+namespace orvella {
+
 namespace {
 
 TMessagePresenter& presenter() {
@@ -25,7 +27,12 @@ std::string classNameOf(const std::exception& error) {
   const char* mangled = typeid(error).name();
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? name.get() : mangled;
+  std::string className = status == 0 && name ? name.get() : mangled;
+  // The box names the program's own exception classes as they are spelled,
+  // without the namespace that holds them.
+  const std::string ownNamespace = "orvella::";
+  if (className.rfind(ownNamespace, 0) == 0) className.erase(0, ownNamespace.size());
+  return className;
 }
 
 }  // namespace
@@ -87,3 +94,5 @@ void RunHandler(const std::function<void()>& handler) {
     HandleException(error);
   }
 }
+
+}  // namespace orvella

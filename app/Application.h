@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // The caption of the message boxes (the window's own title bar has none).
 inline constexpr const char* kApplicationTitle = "Orvella Uppgradering";
 
@@ -59,3 +61,5 @@ void PrepareApplication();
 
 // Runs `handler`, giving any error it raises to HandleException.
 void RunHandler(const std::function<void()>& handler);
+
+}  // namespace orvella

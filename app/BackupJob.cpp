@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace orvella {
+
 namespace {
 
 const char kAdministratorUser[] = "user_name=SYSDBA";
@@ -82,3 +84,5 @@ TBackupJob::TResult TBackupJob::Run(std::stop_token stop) {
   detach(*service);
   return result;
 }
+
+}  // namespace orvella

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+namespace orvella {
+
 enum class TBackupOutcome {
   Finished,      // the server wrote the backup
   ServerFailed,  // the server accepted the request and then reported a failure
@@ -53,3 +55,5 @@ class TBackupJob {
   TFinished FFinished;
   TJobWorker FWorker;
 };
+
+}  // namespace orvella

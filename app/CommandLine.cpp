@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+namespace orvella {
+
 namespace {
 
 struct TOption {
@@ -67,3 +69,5 @@ std::string UsageText() {
   text += "  --help              prints this text";
   return text;
 }
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 enum class TUnattendedJob { Upgrade, Test, Backup, Send };
 
 struct TCommandLine {
@@ -28,3 +30,5 @@ const char* OptionOf(TUnattendedJob job);
 
 // What --help prints: the usage and one line per option.
 std::string UsageText();
+
+}  // namespace orvella

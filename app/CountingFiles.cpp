@@ -1,5 +1,7 @@
 #include "app/CountingFiles.h"
 
+namespace orvella {
+
 class TCountingFiles::TCountingHandle : public FileHandle {
  public:
   TCountingHandle(std::unique_ptr<FileHandle> real, TCountingFiles& owner) : FReal(std::move(real)), FOwner(owner) {}
@@ -68,3 +70,5 @@ std::string TCountingFiles::CurrentDirectory() { return FReal.CurrentDirectory()
 bool TCountingFiles::MoveWithoutReplacing(const std::string& from, const std::string& to, int& error) {
   return FReal.MoveWithoutReplacing(from, to, error);
 }
+
+}  // namespace orvella

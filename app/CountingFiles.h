@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace orvella {
+
 class TCountingFiles : public FileSystem {
  public:
   // `onRead` is called after every read with the bytes read so far, on the
@@ -46,3 +48,5 @@ class TCountingFiles : public FileSystem {
   std::atomic<int64_t> FBytesRead{0};
   std::atomic<bool> FRefused{false};
 };
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orvella {
+
 std::string DateStampOf(const std::string& dateText) {
   // Places count characters, not bytes: a locale may write a month's name.
   std::string stamp;
@@ -30,3 +32,5 @@ std::string DateStampFor(const TDate& date, const std::string& shortFormat) {
 std::string TodaysDateStamp() { return DateStampFor(Today(), UserShortDateFormat()); }
 
 std::string ShortDateText(const TDate& date) { return FormatDate(date, UserShortDateFormat()); }
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // The characters at places 3-4, 6-7 and 9-10 of `dateText`; fewer when it
 // is shorter.
 std::string DateStampOf(const std::string& dateText);
@@ -26,3 +28,5 @@ std::string TodaysDateStamp();
 
 // `date` in the user's short date format.
 std::string ShortDateText(const TDate& date);
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Text.h"
 
+namespace orvella {
+
 TFtpServerAddress ParseFtpServer(const std::string& fieldText) {
   const std::string text = TrimText(fieldText);
   const size_t colon = text.rfind(':');
@@ -12,3 +14,5 @@ TFtpServerAddress ParseFtpServer(const std::string& fieldText) {
   if (port < 1 || port > 65535) throw EConvertError("'" + portText + "' is not a valid port number");
   return {TrimText(text.substr(0, colon)), port};
 }
+
+}  // namespace orvella

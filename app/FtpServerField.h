@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace orvella {
+
 inline constexpr int kDefaultFtpPort = 21;
 
 // Where the program's FTP connections go: every connection of the program
@@ -22,3 +24,5 @@ struct TFtpServerAddress {
 // integer ("'<text>' is not a valid integer value") or lies outside
 // 1..65535 ("'<text>' is not a valid port number").
 TFtpServerAddress ParseFtpServer(const std::string& fieldText);
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 
+namespace orvella {
+
 TFtpSettings FtpSettingsFrom(const std::string& serverField, const std::string& folderField, bool useTls) {
   const TFtpServerAddress server = ParseFtpServer(serverField);
   TFtpSettings settings;
@@ -36,3 +38,5 @@ std::string FtpFailureCause(const std::exception& error, const TFtpSettings& set
   }
   return std::string(kTlsFailed) + " (" + tls->what() + ")";
 }
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace orvella {
+
 class TNetFTP;
 
 // The maker's fixed account, the same for the upgrade, the test and the
@@ -39,3 +41,5 @@ void ApplyFtpSettings(TNetFTP& ftp, const TFtpSettings& settings);
 // Why an FTP job failed, for the user: a TLS failure in Swedish (what is
 // wrong and that nothing was sent), anything else as the error says it.
 std::string FtpFailureCause(const std::exception& error, const TFtpSettings& settings);
+
+}  // namespace orvella

@@ -10,6 +10,8 @@
 #include <stop_token>
 #include <string>
 
+namespace orvella {
+
 class TJobObserver {
  public:
   virtual ~TJobObserver() = default;
@@ -34,3 +36,5 @@ struct TJobResult {
   std::string Text;
   std::string Cause;
 };
+
+}  // namespace orvella

@@ -3,6 +3,9 @@
 #pragma once
 
 // Files of the upgrade and the test, in the current folder.
+
+namespace orvella {
+
 inline constexpr const char* kProgramFile = "Orvella2.exe";
 inline constexpr const char* kProbeFile = "Orvella2.dsk";
 // The backup folder's subfolder for the archives.
@@ -49,3 +52,5 @@ inline constexpr const char* kBackupFailed = "Fel har uppstått! Databasen kunde
 inline constexpr const char* kSent = "Databasen är kopierad och sänd till mottagaren";
 inline constexpr const char* kNotSent = "Fel har uppstått! Databasen kunde inte sändas";
 inline constexpr const char* kNotCompressed = "Fel har uppstått! Databasen kunde inte komprimeras";
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace orvella {
+
 TJobWorker::~TJobWorker() { Stop(); }
 
 void TJobWorker::Start(TBody body, std::function<void()> breakOffNow) {
@@ -61,3 +63,5 @@ bool TJobWorker::Running() const {
   std::lock_guard<std::mutex> guard(FState->Lock);
   return !FState->Ended;
 }
+
+}  // namespace orvella

@@ -27,6 +27,8 @@
 #include <stop_token>
 #include <thread>
 
+namespace orvella {
+
 inline constexpr std::chrono::milliseconds kWorkerStopBound{5000};
 inline constexpr std::chrono::milliseconds kWorkerCleanupBound{3500};
 // Never 0: the program's work did not end in order.
@@ -65,3 +67,5 @@ class TJobWorker {
   std::function<void()> FBreakOffNow;
   std::jthread FThread;
 };
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace orvella {
+
 class TLineOutput {
  public:
   // `commandLine` is written at the head of the run in the log file.
@@ -28,3 +30,5 @@ class TLineOutput {
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orvella {
+
 struct TLineOutput::TImpl {};
 
 TLineOutput::TLineOutput(const std::string&) {}
@@ -13,3 +15,5 @@ void TLineOutput::Write(const std::string& line) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+}  // namespace orvella

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 std::wstring wide(const std::string& text) {
@@ -77,3 +79,5 @@ void TLineOutput::Write(const std::string& line) {
   }
   if (FImpl->Log != INVALID_HANDLE_VALUE) writeAll(FImpl->Log, line + "\r\n");
 }
+
+}  // namespace orvella

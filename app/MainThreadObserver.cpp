@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace orvella {
+
 // What the posted calls share with the observer; `Alive` is read and
 // written on the main thread only.
 struct TMainThreadObserver::TState {
@@ -69,3 +71,5 @@ TMessageButton TMainThreadObserver::Ask(TMessageIcon icon, const std::string& te
   }
   return question->Answer;
 }
+
+}  // namespace orvella

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace orvella {
+
 class TMainThreadObserver : public TJobObserver {
  public:
   explicit TMainThreadObserver(std::function<void(const std::string&)> onProgress);
@@ -35,3 +37,5 @@ class TMainThreadObserver : public TJobObserver {
   struct TState;
   std::shared_ptr<TState> FState;
 };
+
+}  // namespace orvella

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 const char kNoDisplay[] =
@@ -45,6 +47,10 @@ int runWithoutWindow(const TCommandLine& line, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

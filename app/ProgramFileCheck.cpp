@@ -1,5 +1,7 @@
 #include "app/ProgramFileCheck.h"
 
+namespace orvella {
+
 namespace {
 
 constexpr size_t kHeaderOffsetField = 0x3C;
@@ -24,3 +26,5 @@ bool IsAcceptableProgram(std::string_view head, uint64_t size, int64_t announced
   if (announcedSize >= 0 && uint64_t(announcedSize) != size) return false;
   return head.size() <= size && IsWindowsProgram(head);
 }
+
+}  // namespace orvella

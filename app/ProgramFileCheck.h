@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace orvella {
+
 // How many of a file's first bytes the check needs. The "PE" header of every
 // linker's programs stands well within them.
 inline constexpr size_t kProgramHeadLength = 64 * 1024;
@@ -23,3 +25,5 @@ bool IsWindowsProgram(std::string_view head);
 // replace the program file: a Windows program, and of `announcedSize` bytes
 // when the server told the size (a negative `announcedSize` means it did not).
 bool IsAcceptableProgram(std::string_view head, uint64_t size, int64_t announcedSize);
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace orvella {
+
 namespace {
 
 const double kMegabyte = 1000.0 * 1000.0;
@@ -51,3 +53,5 @@ std::string TransferProgressText(const TTransferProgress& p) {
 std::string CompressionProgressText(const std::string& fileName, int64_t read, int64_t total) {
   return "Komprimerar " + fileName + ": " + wholeNumber(percentOf(read, total)) + " %";
 }
+
+}  // namespace orvella

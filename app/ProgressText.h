@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orvella {
+
 struct TTransferProgress {
   bool Upload = false;     // "Sänder" rather than "Hämtar"
   std::string FileName;
@@ -44,3 +46,5 @@ class TProgressThrottle {
   std::chrono::milliseconds FInterval;
   TClock::time_point FLast;
 };
+
+}  // namespace orvella

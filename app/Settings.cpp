@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 
+namespace orvella {
+
 TDatabaseLocation SplitDatabaseLocation(const std::string& location) {
   const size_t colon = location.find(':');
   if (colon == std::string::npos) return {"", location};
@@ -26,3 +28,5 @@ std::string ReadSetting(const char* key) {
   registry.CloseKey();
   return text;
 }
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // Every key is opened with create-if-missing; each setting is a key of its
 // own holding one string value named "1".
 inline constexpr const char* kCompanyKey = "\\Software\\Orvella\\Företag 1\\";
@@ -39,3 +41,5 @@ TDatabaseLocation ReadDatabaseLocation();
 // The value "1" of the setting's key (kServerFtpKey, ...), as stored; empty
 // when missing. Raises ERegistryException for a value that is not a string.
 std::string ReadSetting(const char* key);
+
+}  // namespace orvella

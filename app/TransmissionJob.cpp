@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace orvella {
+
 namespace {
 
 const uint32_t kArchiveAttributes = 0x28BF;
@@ -192,3 +194,5 @@ void TTransmissionJob::Upload(std::stop_token stop) {
     throw;
   }
 }
+
+}  // namespace orvella

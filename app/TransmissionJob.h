@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 
+namespace orvella {
+
 class FileSystem;
 class TNetFTP;
 
@@ -81,3 +83,5 @@ class TTransmissionJob {
   std::unique_ptr<TNetFTP> FFtp;
   TJobWorker FWorker;
 };
+
+}  // namespace orvella

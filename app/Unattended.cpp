@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <mutex>
 
+namespace orvella {
+
 namespace {
 
 // Lines in place of the window: progress now and then, questions answered
@@ -147,3 +149,5 @@ int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& wr
   }
   return allSucceeded ? 0 : 1;
 }
+
+}  // namespace orvella

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 using TLineWriter = std::function<void(const std::string&)>;
 
 // How often a job's progress is written.
@@ -32,3 +34,5 @@ class FileSystem;
 // Runs `jobs`; returns 0 when every job succeeded, else 1. The upgrade works
 // through `files` (the system's when null).
 int RunUnattended(const std::vector<TUnattendedJob>& jobs, const TLineWriter& write, FileSystem* files = nullptr);
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace orvella {
+
 namespace {
 
 const int kFtpBufferSize = 327680;
@@ -175,3 +177,5 @@ bool TUpgradeJob::HoldsAProgram(const std::string& path, int64_t announcedSize) 
   head.resize(file->Read(head.data(), head.size()));
   return IsAcceptableProgram(head, file->Size(), announcedSize);
 }
+
+}  // namespace orvella

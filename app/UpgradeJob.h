@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+namespace orvella {
+
 class FileSystem;
 class TNetFTP;
 
@@ -82,3 +84,5 @@ class TUpgradeJob {
   std::unique_ptr<TNetFTP> FFtp;
   TJobWorker FWorker;
 };
+
+}  // namespace orvella

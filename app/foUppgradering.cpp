@@ -14,6 +14,8 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
+namespace orvella {
+
 TfmUppgradering::TfmUppgradering() : FFiles(&SystemFileSystem()) {
   CreateControls();
   FObserver = std::make_unique<TMainThreadObserver>([this](const std::string& line) { ShowProgressLine(line); });
@@ -321,3 +323,5 @@ void TfmUppgradering::btStartaClick() {
   ShellOpen(kProgramFile);
   close();
 }
+
+}  // namespace orvella

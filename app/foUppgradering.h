@@ -33,6 +33,8 @@
 #include <memory>
 #include <string>
 
+namespace orvella {
+
 class FileSystem;
 class TMainThreadObserver;
 
@@ -212,3 +214,5 @@ class TfmUppgradering : public TForm {
 
   bool FActivated = false;
 };
+
+}  // namespace orvella

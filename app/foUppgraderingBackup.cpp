@@ -11,6 +11,8 @@
 #include "controls/ScreenCursor.h"
 #include "platform/Files.h"
 
+namespace orvella {
+
 void TfmUppgradering::PrepareBackupNames() {
   const TDatabaseLocation location = ReadDatabaseLocation();
   FDatabaseServer = location.Server;
@@ -104,3 +106,5 @@ void TfmUppgradering::ShowBackupReport() {
   }
   EndDatabaseOperation();
 }
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace orvella {
+
 namespace {
 
 const int kBackupReportInterval = 30000;
@@ -213,3 +215,5 @@ void TfmUppgradering::SetHints() {
   shStatus->setHint("Visar grönt om allt fungerer och rött om något går fel.");
 
 }
+
+}  // namespace orvella

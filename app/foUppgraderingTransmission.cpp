@@ -9,6 +9,8 @@
 #include "app/MainThreadObserver.h"
 #include "controls/ScreenCursor.h"
 
+namespace orvella {
+
 void TfmUppgradering::btExternkopiaClick() {
   if (FBackupInProgress || FTransmission || FUpgrade) return;
   BeginDatabaseOperation(edKompText, kTransmissionProgress);
@@ -45,3 +47,5 @@ void TfmUppgradering::TransmissionFinished(const TTransmissionJob::TResult& resu
   SetStatusLamp(result.Outcome == TTransmissionOutcome::Sent ? kLampSuccess : kLampFailure);
   EndDatabaseOperation();
 }
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include "bench/BenchCommands.h"
 #include "dbservice/DbServices.h"
 
+namespace orvella {
+
 int benchBackup(const BenchArgs& args) {
   const auto started = std::chrono::steady_clock::now();
   std::size_t lines = 0;
@@ -34,3 +36,5 @@ int benchBackup(const BenchArgs& args) {
   std::printf("backup finished: %zu output lines in %.3f s\n", lines, seconds);
   return 0;
 }
+
+}  // namespace orvella

@@ -14,6 +14,8 @@
 #include "ftp/NetFTP.h"
 #include "ftp/NetGlobal.h"
 
+namespace orvella {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,3 +70,5 @@ int run(Transfer transfer, const BenchArgs& allArgs) {
 
 int benchFtpGet(const BenchArgs& args) { return run(Transfer::get, args); }
 int benchFtpPut(const BenchArgs& args) { return run(Transfer::put, args); }
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include "bench/BenchCommands.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 // A failed entry ends the run: the benchmark must not time a partial archive.
@@ -57,3 +59,5 @@ int benchZip(const BenchArgs& args) {
     return 1;
   }
 }
+
+}  // namespace orvella

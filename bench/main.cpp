@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace orvella {
+
 namespace {
 
 struct Command {
@@ -28,6 +30,10 @@ int usage() {
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();

@@ -16,6 +16,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // How the controls measure their texts: in the control's font, in the
 // canvas's pixels.
 class TTextMetrics {
@@ -45,3 +47,5 @@ class TCanvas : public TTextMetrics {
   // `picture` scaled into `area`; greyed and faint for a disabled control.
   virtual void picture(TPictureId picture, const TRect& area, bool greyed) = 0;
 };
+
+}  // namespace orvella

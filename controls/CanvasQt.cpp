@@ -9,6 +9,8 @@
 
 #include <map>
 
+namespace orvella {
+
 namespace {
 
 QColor qtColor(TColorValue value) {
@@ -96,3 +98,5 @@ void TQtCanvas::picture(TPictureId picture, const TRect& area, bool greyed) {
     FPainter.drawPixmap(qtRect(area), pixmapOf(picture));
   FPainter.restore();
 }
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 class QPainter;
 class QWidget;
 
+namespace orvella {
+
 // Measures in `widget`'s font.
 class TQtTextMetrics : public TTextMetrics {
  public:
@@ -42,3 +44,5 @@ class TQtCanvas : public TCanvas {
   QPainter& FPainter;
   TQtTextMetrics FMetrics;
 };
+
+}  // namespace orvella

@@ -15,6 +15,8 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+namespace orvella {
+
 namespace {
 
 ULONG_PTR gdiplusToken = 0;
@@ -168,3 +170,5 @@ void StopWin32Canvas() {
   if (gdiplusToken) Gdiplus::GdiplusShutdown(gdiplusToken);
   gdiplusToken = 0;
 }
+
+}  // namespace orvella

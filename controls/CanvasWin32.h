@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+namespace orvella {
+
 // Measures in `font` at `dpi`.
 class TWin32TextMetrics : public TTextMetrics {
  public:
@@ -50,3 +52,5 @@ HICON PictureIcon(TPictureId picture, int dpi);
 // Starts and stops GDI+, which the canvas draws the lamp and pictures with.
 void StartWin32Canvas();
 void StopWin32Canvas();
+
+}  // namespace orvella

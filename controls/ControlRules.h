@@ -8,6 +8,8 @@
 
 #include "controls/Controls.h"
 
+namespace orvella {
+
 // The keys that matter to a focused push button.
 enum class TButtonKey { Space, Return, Enter, Other };
 
@@ -29,3 +31,5 @@ void ApplyFocusRule(TControl& control, TFocusRule rule);
 // changed (the row and the pane are drawn again).
 void PageAdded(TTabbedPages& pages, TPage& page);
 void PagesChanged(TTabbedPages& pages);
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace orvella {
+
 // ---- the tree of controls ----------------------------------------------------
 
 TControl::TControl(TControl* parent) : FParent(parent) {
@@ -92,3 +94,5 @@ std::string TTabbedPages::tabText(int index) const { return FCaptions.at(size_t(
 void TPushButton::click() {
   if (isEnabled() && OnClick) OnClick();
 }
+
+}  // namespace orvella

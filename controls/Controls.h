@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 using TColorValue = std::uint32_t;
 
 inline constexpr TColorValue kBlack = 0x000000;
@@ -330,3 +332,5 @@ class TCircleShape : public TControl {
  private:
   TColorValue FColor = kWhite;
 };
+
+}  // namespace orvella

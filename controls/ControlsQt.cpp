@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+namespace orvella {
+
 struct TControlImpl {
   QWidget* Widget = nullptr;
   ~TControlImpl() { delete Widget; }
@@ -630,3 +632,5 @@ void TCircleShape::setColor(TColorValue color) {
   FColor = color;
   QtWidget(this)->update();
 }
+
+}  // namespace orvella

@@ -16,6 +16,8 @@
 
 #include <commctrl.h>
 
+namespace orvella {
+
 const wchar_t kControlClass[] = L"OrvellaControl";
 const wchar_t kFormClass[] = L"OrvellaForm";
 
@@ -1136,3 +1138,5 @@ void TCircleShape::setColor(TColorValue color) {
   FColor = color;
   repaint(this);
 }
+
+}  // namespace orvella

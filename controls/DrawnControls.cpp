@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace orvella {
+
 namespace {
 
 const TColorValue kBorderGray = 0xA0A0A0;
@@ -129,3 +131,5 @@ void DrawFieldBorder(TCanvas& canvas, const TRect& area) { canvas.rectangle(area
 void DrawFieldTopMargin(TCanvas& canvas, const TRect& area, int height, TColorValue color) {
   canvas.fill({area.Left, area.Top, area.Width, height}, color);
 }
+
+}  // namespace orvella

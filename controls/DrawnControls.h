@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // ---- tabbed pages ----------------------------------------------------------
 
 // The row of tabs, at 96 DPI: how high it is and the room beside a caption.
@@ -72,3 +74,5 @@ void DrawFieldBorder(TCanvas& canvas, const TRect& area);
 // The strip above a field's text (its top margin, `height` canvas pixels),
 // in the field's colour.
 void DrawFieldTopMargin(TCanvas& canvas, const TRect& area, int height, TColorValue color);
+
+}  // namespace orvella

@@ -3,7 +3,7 @@
 # SOURCE_DIR (<name>.png) and, where SCALED_DIR holds them, the same picture
 # at 150 and 200 percent (<name>-150.png, <name>-200.png).
 set(names Owl owl Download download Start start Backup backup Send send)
-set(body "// Made by the build from controls/resources; do not edit.\n#include \"controls/Pictures.h\"\n\nnamespace {\n")
+set(body "// Made by the build from controls/resources; do not edit.\n#include \"controls/Pictures.h\"\n\nnamespace orvella {\nnamespace {\n")
 set(cases "")
 list(LENGTH names count)
 math(EXPR last "${count} - 1")
@@ -31,6 +31,6 @@ foreach(i RANGE 0 ${last} 2)
     endif()
   endforeach()
 endforeach()
-string(APPEND body "\n}  // namespace\n\nTPictureData PictureData(TPictureId picture, int percent) {\n  (void)percent;  // unused where only the 100 percent pictures are built in\n  switch (picture) {\n${cases}  }\n  return {};\n}\n")
+string(APPEND body "\n}  // namespace\n\nTPictureData PictureData(TPictureId picture, int percent) {\n  (void)percent;  // unused where only the 100 percent pictures are built in\n  switch (picture) {\n${cases}  }\n  return {};\n}\n\n}  // namespace orvella\n")
 file(WRITE ${OUTPUT}.new "${body}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUTPUT}.new ${OUTPUT})

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // Whether a window can be shown at all (on Linux: a display to draw on).
 bool GuiDisplayAvailable();
 
@@ -42,3 +44,5 @@ void RunMessageLoopFor(int milliseconds);
 
 // Puts the mouse pointer at `screen` (what a test's user does).
 void MovePointerTo(TPoint screen);
+
+}  // namespace orvella

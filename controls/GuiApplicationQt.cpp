@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 bool unixSocketAnswers(const std::string& path, bool abstract) {
@@ -112,3 +114,5 @@ void RunMessageLoopFor(int milliseconds) {
 }
 
 void MovePointerTo(TPoint screen) { QCursor::setPos(screen.X, screen.Y); }
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include "controls/Win32Support.h"
 
+namespace orvella {
+
 namespace {
 
 HWND messageWindow = nullptr;
@@ -188,3 +190,5 @@ void RunMessageLoopFor(int milliseconds) {
 }
 
 void MovePointerTo(TPoint screen) { SetCursorPos(screen.X, screen.Y); }
+
+}  // namespace orvella

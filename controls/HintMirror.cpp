@@ -2,6 +2,8 @@
 
 #include "controls/Controls.h"
 
+namespace orvella {
+
 std::string THintMirror::HintFor(const TControl* control) {
   for (; control; control = control->parent()) {
     const std::string hint = control->hint();
@@ -18,3 +20,5 @@ void THintMirror::update() {
   FHint = hint;
   if (OnHintChange) OnHintChange();
 }
+
+}  // namespace orvella

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+namespace orvella {
+
 class TControl;
 
 class THintMirror {
@@ -46,3 +48,5 @@ class THintMirror {
   std::string FHint;
   bool FShowPopups = true;
 };
+
+}  // namespace orvella

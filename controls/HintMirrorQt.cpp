@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace orvella {
+
 namespace {
 
 // Holds back Qt's tool-tip windows while pop-ups are switched off.
@@ -48,3 +50,5 @@ const TControl* THintMirror::controlUnderPointer() {
     if (const TControl* control = ControlOf(widget)) return control;
   return nullptr;
 }
+
+}  // namespace orvella

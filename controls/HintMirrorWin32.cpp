@@ -2,6 +2,8 @@
 
 #include "controls/Win32Support.h"
 
+namespace orvella {
+
 THintMirror* THintMirror::instance() {
   static THintMirror* mirror = nullptr;
   if (!mirror) mirror = new THintMirror();
@@ -35,3 +37,5 @@ const TControl* THintMirror::controlUnderPointer() {
     if (TControlImpl* impl = ImplOf(window)) return impl->Owner;
   return nullptr;
 }
+
+}  // namespace orvella

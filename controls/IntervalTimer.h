@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+namespace orvella {
+
 class TIntervalTimer {
  public:
   TIntervalTimer();
@@ -30,3 +32,5 @@ class TIntervalTimer {
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+namespace orvella {
+
 struct TIntervalTimer::TImpl {
   QTimer Timer;
 };
@@ -32,3 +34,5 @@ void TIntervalTimer::setEnabled(bool enabled) {
 bool TIntervalTimer::enabled() const { return FImpl->Timer.isActive(); }
 
 int TIntervalTimer::remainingTime() const { return FImpl->Timer.remainingTime(); }
+
+}  // namespace orvella

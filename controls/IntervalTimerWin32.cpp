@@ -2,6 +2,8 @@
 
 #include "controls/Win32Support.h"
 
+namespace orvella {
+
 // The timer ticks through the message window: its id is the address of the
 // function that runs the tick.
 struct TIntervalTimer::TImpl {
@@ -52,3 +54,5 @@ int TIntervalTimer::remainingTime() const {
   const ULONGLONG elapsed = GetTickCount64() - FImpl->Started;
   return elapsed >= ULONGLONG(FImpl->Interval) ? 0 : int(ULONGLONG(FImpl->Interval) - elapsed);
 }
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace orvella {
+
 // Whether the toolkit's application (and so a main thread with a message
 // loop) exists.
 bool MainLoopExists();
@@ -18,3 +20,5 @@ bool OnMainThread();
 // Queues `call` for the main thread's message loop. REQUIRES:
 // MainLoopExists().
 void PostToMainThread(std::function<void()> call);
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+namespace orvella {
+
 bool MainLoopExists() { return QCoreApplication::instance() != nullptr; }
 
 bool OnMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
@@ -11,3 +13,5 @@ bool OnMainThread() { return QThread::currentThread() == QCoreApplication::insta
 void PostToMainThread(std::function<void()> call) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
 }
+
+}  // namespace orvella

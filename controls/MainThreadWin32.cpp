@@ -2,6 +2,8 @@
 
 #include "controls/Win32Support.h"
 
+namespace orvella {
+
 namespace {
 
 const UINT kPostedCall = WM_APP + 1;
@@ -17,3 +19,5 @@ void PostToMainThread(std::function<void()> call) {
   auto* posted = new std::function<void()>(std::move(call));
   if (!PostMessageW(MessageWindow(), kPostedCall, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 enum class TMessageIcon { Information, Stop, Question };
 
 // The buttons a box may offer.
@@ -20,3 +22,5 @@ using TMessageButtons = std::vector<TMessageButton>;
 // its last button. REQUIRES: `buttons` is not empty.
 TMessageButton ShowToolkitMessageBox(TMessageIcon icon, const std::string& title, const std::string& text,
                                      const TMessageButtons& buttons);
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace orvella {
+
 namespace {
 
 QMessageBox::Icon qtIcon(TMessageIcon icon) {
@@ -52,3 +54,5 @@ TMessageButton ShowToolkitMessageBox(TMessageIcon icon, const std::string& title
     if (box.clickedButton() == box.button(qtButton(button))) return button;
   return buttons.back();
 }
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+namespace orvella {
+
 namespace {
 
 const wchar_t* captionOf(TMessageButton button) {
@@ -88,3 +90,5 @@ TMessageButton ShowToolkitMessageBox(TMessageIcon icon, const std::string& title
   if (pressed == IDIGNORE) return TMessageButton::Ignore;
   return buttons.back();
 }
+
+}  // namespace orvella

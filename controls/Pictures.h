@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace orvella {
+
 struct TPictureData {
   const unsigned char* Png = nullptr;
   std::size_t PngSize = 0;
@@ -23,3 +25,5 @@ struct TPictureData {
 TPictureData PictureData(TPictureId picture, int percent = 100);
 // The side of `picture` in pixels at 100 percent.
 inline int PictureSide(TPictureId picture) { return picture == TPictureId::Owl ? 32 : 16; }
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace orvella {
+
 // The widget that stands for `control` (for a form: its window).
 QWidget* QtWidget(const TControl* control);
 // The row of tabs of `pages`.
@@ -25,3 +27,5 @@ TControl* ControlOf(const QWidget* widget);
 QFont DialogFont(int pixelSize, bool bold = false);
 
 inline QString QtText(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace orvella

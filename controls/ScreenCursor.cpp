@@ -1,5 +1,7 @@
 #include "controls/ScreenCursor.h"
 
+namespace orvella {
+
 namespace {
 
 int currentCursor = kDefaultCursor;
@@ -28,3 +30,5 @@ TMessageCursor::~TMessageCursor() {
   currentCursor = FFound;
   ShowToolkitCursor(FFound);
 }
+
+}  // namespace orvella

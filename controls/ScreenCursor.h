@@ -12,6 +12,8 @@
 // Threading: main thread only.
 #pragma once
 
+namespace orvella {
+
 constexpr int kDefaultCursor = 0;
 constexpr int kHourglassCursor = -11;
 
@@ -36,3 +38,5 @@ class TMessageCursor {
 // The toolkit's side: shows `cursor` (kDefaultCursor or kHourglassCursor)
 // over every window of the program.
 void ShowToolkitCursor(int cursor);
+
+}  // namespace orvella

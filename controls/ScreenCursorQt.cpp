@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace orvella {
+
 // At most one override cursor on Qt's stack.
 void ShowToolkitCursor(int cursor) {
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -11,3 +13,5 @@ void ShowToolkitCursor(int cursor) {
 bool ScreenShowsHourglass() {
   return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
 }
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include "controls/Win32Support.h"
 
+namespace orvella {
+
 namespace {
 
 bool hourglass = false;
@@ -18,3 +20,5 @@ void ShowToolkitCursor(int cursor) {
 bool ScreenShowsHourglass() { return hourglass; }
 
 bool HourglassShown() { return hourglass; }
+
+}  // namespace orvella

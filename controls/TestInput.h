@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // A mouse button goes down, or comes up, at `at` in the control's coordinates.
 void PressMouse(const TControl* control, TMouseButton button, TPoint at);
 void ReleaseMouse(const TControl* control, TMouseButton button, TPoint at);
@@ -56,3 +58,5 @@ bool SavePicture(const TControl* control, const std::string& path);
 // Whether `form`'s frame offers the close button and nothing to resize,
 // minimise or maximise it.
 bool HasOnlyACloseButton(const TForm* form);
+
+}  // namespace orvella

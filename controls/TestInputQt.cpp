@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+namespace orvella {
+
 namespace {
 
 Qt::MouseButton qtButton(TMouseButton button) {
@@ -79,3 +81,5 @@ bool HasOnlyACloseButton(const TForm* form) {
   return (flags & Qt::WindowCloseButtonHint) && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) &&
          QtWidget(form)->minimumSize() == QtWidget(form)->maximumSize();
 }
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace orvella {
+
 namespace {
 
 UINT downMessage(TMouseButton button) {
@@ -126,3 +128,5 @@ bool HasOnlyACloseButton(const TForm* form) {
   const LONG style = GetWindowLongW(Win32Window(form), GWL_STYLE);
   return (style & WS_SYSMENU) && !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
 }
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // The window that stands for `control`.
 HWND Win32Window(const TControl* control);
 // The row of tabs of `pages`.
@@ -21,3 +23,5 @@ HBITMAP CaptureWin32Picture(const TControl* control, SIZE& size);
 // Saves the client area of `control` as it stands on the screen as a PNG
 // file; false when that fails.
 bool SaveWin32Picture(const TControl* control, const std::string& path);
+
+}  // namespace orvella

@@ -10,6 +10,8 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+namespace orvella {
+
 HWND Win32Window(const TControl* control) { return control ? control->impl().Window : nullptr; }
 
 HWND Win32TabRow(const TTabbedPages* pages) { return pages->impl().Inner; }
@@ -54,3 +56,5 @@ bool SaveWin32Picture(const TControl* control, const std::string& path) {
   DeleteObject(bitmap);
   return saved;
 }
+
+}  // namespace orvella

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // The Win32 side of a control: its window and what the window's drawing
 // needs to know.
 struct TControlImpl {
@@ -104,3 +106,5 @@ void NoteActiveForm(HWND form);
 
 // The number of visible forms; the message loop of run() ends at none.
 int VisibleForms();
+
+}  // namespace orvella

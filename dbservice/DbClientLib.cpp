@@ -5,6 +5,8 @@
 
 #include "platform/Module.h"
 
+namespace orvella {
+
 namespace {
 
 // The names every client library must export, in the order they are looked up.
@@ -216,3 +218,5 @@ void* ClientEntryPoint(const std::string& name) {
   auto it = binding().bound.find(name);
   return it == binding().bound.end() ? nullptr : it->second;
 }
+
+}  // namespace orvella

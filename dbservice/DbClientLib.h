@@ -21,6 +21,8 @@
 
 #include "dbservice/DbErrors.h"
 
+namespace orvella {
+
 // The service manager handle the library writes on attach; 0 = none.
 using TDbServiceHandle = std::uint32_t;
 
@@ -109,3 +111,5 @@ bool ClientLibraryIsLoaded();
 // The address bound for a looked-up name (a library function or a replacement),
 // or nullptr for a name not bound. For checks of the binding.
 void* ClientEntryPoint(const std::string& name);
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 const char kClassicName[] = "gds32.dll";
@@ -18,3 +20,5 @@ ModuleHandle LoadClientModule(const std::string& name) {
   if (!module && SameText(name, kClassicName)) module = LoadModule(kCurrentName);
   return module;
 }
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 
 #include "dbservice/DbClientLib.h"
 
+namespace orvella {
+
 namespace {
 
 thread_local TDbStatus statusVector[kDbStatusVectorLength] = {};
@@ -91,3 +93,5 @@ void RaiseClientError(int code, std::initializer_list<TDbFormatArg> args) {
   if (text.empty()) throw EDbClientError("Client error " + std::to_string(code), code, 0);
   throw EDbClientError(formatText(text, args), code, 0);
 }
+
+}  // namespace orvella

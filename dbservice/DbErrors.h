@@ -15,6 +15,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 // One entry of the client library's status vector. The library writes
 // pointer-sized entries on 64-bit Linux.
 using TDbStatus = std::intptr_t;
@@ -106,3 +108,5 @@ std::string ClientErrorText(int code);
 // table text of the code with its placeholders filled from `args` (texts
 // without placeholders ignore them).
 [[noreturn]] void RaiseClientError(int code, std::initializer_list<TDbFormatArg> args = {});
+
+}  // namespace orvella

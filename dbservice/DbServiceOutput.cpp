@@ -1,5 +1,7 @@
 #include "dbservice/DbServiceOutput.h"
 
+namespace orvella {
+
 namespace {
 
 constexpr unsigned char kInfoEnd = 1;
@@ -53,3 +55,5 @@ TDbServiceOutput ParseServiceOutput(const unsigned char* buffer, std::size_t siz
   }
   return out;
 }
+
+}  // namespace orvella

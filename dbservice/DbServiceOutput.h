@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 struct TDbServiceOutput {
   std::vector<std::string> Lines;  // the non-empty line items, in order
   bool EndOfOutput = false;        // a line item of length 0 was met
@@ -27,3 +29,5 @@ struct TDbServiceOutput {
 };
 
 TDbServiceOutput ParseServiceOutput(const unsigned char* buffer, std::size_t size);
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace orvella {
+
 namespace {
 
 // Service parameter names and the codes they stand for.
@@ -393,3 +395,5 @@ void TDbBackupService::BuildStartParams() {
     AddStartParam(StrToInt(line.substr(eq + 1)), kBackupLength);
   }
 }
+
+}  // namespace orvella

@@ -43,6 +43,8 @@
 #include "dbservice/DbErrors.h"
 #include "dbservice/DbTrace.h"
 
+namespace orvella {
+
 // An ordered list of text lines, each possibly of the form name=value, that
 // tells its owner before (OnChanging, which may raise to refuse the change)
 // and after (OnChange) every change.
@@ -341,3 +343,5 @@ class TDbBackupService : public TDbBackupRestoreService {
   TDbStringList FBackupFile;
   std::int32_t FBlockingFactor = 0;
 };
+
+}  // namespace orvella

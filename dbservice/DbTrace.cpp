@@ -4,6 +4,8 @@
 
 #include "dbservice/DbServices.h"
 
+namespace orvella {
+
 namespace {
 
 // How many channel calls the current thread is inside of.
@@ -71,3 +73,5 @@ void TDbTraceHook::notice(const TDbCustomService& service, const char* event) {
   } inFlight(*this);
   channel(service.Name() + event);
 }
+
+}  // namespace orvella

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+namespace orvella {
+
 enum TTraceFlag {
   tfQPrepare,
   tfQExecute,
@@ -87,3 +89,5 @@ class TDbTraceHook {
   TTraceFlags FFlags = TTraceFlags::All();
   TTraceChannel FChannel;
 };
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 
 #include "ftp/NetStack.h"
 
+namespace orvella {
+
 TNetComponent::TNetComponent() { AcquireSharedStack(); }
 
 TNetComponent::~TNetComponent() { ReleaseSharedStack(); }
@@ -46,3 +48,5 @@ void TNetComponent::ReportStatus(TNetStatus status, const std::string& argument)
   }
   OnStatus(this, status, text);
 }
+
+}  // namespace orvella

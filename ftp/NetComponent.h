@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+namespace orvella {
+
 enum TWorkMode { wkReceive = 0, wkSend = 1 };
 
 enum TNetStatus { stResolving = 0, stConnecting = 1, stConnected = 2, stDisconnecting = 3, stDisconnected = 4, stText = 5 };
@@ -62,3 +64,5 @@ class TNetComponent {
   // Raises OnStatus, when bound, with the status's text formatted with argument.
   void ReportStatus(TNetStatus status, const std::string& argument = std::string());
 };
+
+}  // namespace orvella

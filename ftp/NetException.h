@@ -9,6 +9,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 class ENetException : public Exception {
  public:
   using Exception::Exception;
@@ -160,3 +162,5 @@ class ENetTlsError : public ENetException {
  private:
   TNetTlsFailure FReason;
 };
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include "ftp/NetFTPReplies.h"
 #include "platform/Files.h"
 
+namespace orvella {
+
 namespace {
 
 bool fileExists(const std::string& name) {
@@ -405,3 +407,5 @@ void TNetFTP::readClosingReply() {
     FailReply();
   }
 }
+
+}  // namespace orvella

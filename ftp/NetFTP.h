@@ -68,6 +68,8 @@
 #include "ftp/NetSimpleServer.h"
 #include "ftp/NetTCPClient.h"
 
+namespace orvella {
+
 enum TNetFTPTransferType { ftBinary = 0, ftASCII = 1 };
 
 // How long the client waits for the answers to "ABOR" after a transfer that
@@ -227,3 +229,5 @@ class TNetFTP : public TNetTCPClient {
 
   TNetFTPTransferType FTransferType = ftBinary;
 };
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 // Splits at "," from the left; the sixth field ends at a further comma.
@@ -75,3 +77,5 @@ int64_t ParseSizeReply(const std::string& line) {
   }
   return size;
 }
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orvella {
+
 struct TNetPassiveAddress {
   std::string Host;  // the first four fields joined by ".", as they stand
   int Port = 0;      // fifth field * 256 + sixth field
@@ -37,3 +39,5 @@ std::string SystemTextOf(const std::string& line);
 // decimal digits after the code and one blank, nothing else on the line.
 // -1 when the line is no such reply or the number does not fit 63 bits.
 int64_t ParseSizeReply(const std::string& line);
+
+}  // namespace orvella

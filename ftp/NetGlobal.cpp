@@ -5,6 +5,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 int64_t TNetMemoryStream::Read(void* buffer, int64_t count) {
   int64_t available = Size() - FPosition;
   if (count > available) count = available;
@@ -79,3 +81,5 @@ int64_t TNetFileStream::Size() const { return static_cast<int64_t>(FHandle->Size
 void TNetFileStream::SetSize(int64_t size) {
   if (!FHandle->SetSize(static_cast<uint64_t>(size))) throw EWriteError("Stream write error");
 }
+
+}  // namespace orvella

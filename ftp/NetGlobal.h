@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // A seekable byte stream, the source of an upload and the target of a download.
 // Read returns the number of bytes read (0 at the end); Write writes all bytes
 // or raises EWriteError.
@@ -94,3 +96,5 @@ class TNetFileStream : public TNetStream {
   int64_t FPosition = 0;
   int64_t FHandleAt = -1;  // where the file's own offset stands; -1 while unknown
 };
+
+}  // namespace orvella

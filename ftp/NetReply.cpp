@@ -5,6 +5,8 @@
 
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 enum class LineRead { found, incomplete, tooLong };
@@ -85,3 +87,5 @@ bool HasNonBlankLine(const char* bytes, size_t size) {
   }
   return false;
 }
+
+}  // namespace orvella

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // The longest reply line accepted, terminator excluded. A peer that sends
 // more without a line end is refused instead of filling memory.
 constexpr int64_t kMaxLineLength = 65536;
@@ -52,3 +54,5 @@ int ReplyCodeOf(const std::string& lastLine);
 
 // True when bytes[0, size) hold a whole line (LF-terminated) that is not blank.
 bool HasNonBlankLine(const char* bytes, size_t size);
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 
 #include "ftp/NetException.h"
 
+namespace orvella {
+
 TNetSimpleServer::~TNetSimpleServer() {
   if (Listener.IsOpen) Listener.ShutSocket(true);
 }
@@ -58,3 +60,5 @@ void TNetSimpleServer::BreakOff() {
   TNetTCPConnection::BreakOff();
   Listener.Interrupt();
 }
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 
 #include "ftp/NetTCPConnection.h"
 
+namespace orvella {
+
 class TNetSimpleServer : public TNetTCPConnection {
  public:
   TNetSimpleServer() = default;
@@ -32,3 +34,5 @@ class TNetSimpleServer : public TNetTCPConnection {
   // Also interrupts a wait for the incoming connection.
   void BreakOff() override;
 };
+
+}  // namespace orvella

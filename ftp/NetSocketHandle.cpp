@@ -3,6 +3,8 @@
 
 #include "ftp/NetException.h"
 
+namespace orvella {
+
 namespace {
 
 TNetStack& stack() { return *SharedStack(); }
@@ -155,3 +157,5 @@ bool TNetSocketHandle::WaitWritable(int timeout) {
 void TNetSocketHandle::RefreshLocal() { stack().LocalAddress(SocketId, IP, Port); }
 
 void TNetSocketHandle::RefreshRemote() { stack().PeerAddress(SocketId, RemoteIP, RemotePort); }
+
+}  // namespace orvella

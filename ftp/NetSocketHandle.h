@@ -13,6 +13,8 @@
 
 #include "ftp/NetStack.h"
 
+namespace orvella {
+
 class TNetSocketHandle {
  public:
   TNetSocketHandle();
@@ -84,3 +86,5 @@ class TNetSocketHandle {
   void adopt(TNetSocket socket);
   std::mutex FLock;
 };
+
+}  // namespace orvella

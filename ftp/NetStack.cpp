@@ -10,6 +10,8 @@
 #include "ftp/NetGlobal.h"
 #include "ftp/NetStackWinsock.h"
 
+namespace orvella {
+
 namespace {
 
 struct ErrorEntry {
@@ -190,3 +192,5 @@ void SetStackFactory(TNetStackFactory factory) {
   std::lock_guard<std::mutex> guard(gStackLock);
   gStackFactory = std::move(factory);
 }
+
+}  // namespace orvella

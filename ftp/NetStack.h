@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 using TNetSocket = int;
 constexpr TNetSocket kInvalidSocket = -1;
 
@@ -177,3 +179,5 @@ void ReleaseSharedStack();
 // function restores the default. Takes effect at the next creation.
 using TNetStackFactory = std::function<std::unique_ptr<TNetStack>()>;
 void SetStackFactory(TNetStackFactory factory);
+
+}  // namespace orvella

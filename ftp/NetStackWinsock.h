@@ -11,6 +11,8 @@
 #include "ftp/NetStack.h"
 #include "ftp/NetWinsock.h"
 
+namespace orvella {
+
 // A read-only description of the started library. Nothing in the program reads it.
 class TNetStackVersion {
  public:
@@ -91,3 +93,5 @@ class TNetStackWinsock : public TNetStack {
   TNetSocketCalls FCalls;
   TNetStackVersionWinsock FVersionInfo;
 };
+
+}  // namespace orvella

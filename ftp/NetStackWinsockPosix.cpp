@@ -23,6 +23,8 @@
 #include "ftp/NetException.h"
 #include "ftp/NetGlobal.h"
 
+namespace orvella {
+
 namespace {
 
 thread_local int tLastError = 0;
@@ -438,3 +440,5 @@ void TNetStackWinsock::LocalAddress(TNetSocket socket, std::string& address, int
   CheckResult(result);
   readAddress(record, address, port);
 }
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include "ftp/NetGlobal.h"
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 thread_local int tLastError = 0;
@@ -444,3 +446,5 @@ void TNetStackWinsock::LocalAddress(TNetSocket socket, std::string& address, int
                                                                                                            : fail());
   readAddress(record, address, port);
 }
+
+}  // namespace orvella

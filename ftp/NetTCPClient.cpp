@@ -3,6 +3,8 @@
 
 #include "ftp/NetException.h"
 
+namespace orvella {
+
 void TNetTCPClient::FireConnected() {
   if (OnConnected) OnConnected(this);
 }
@@ -59,3 +61,5 @@ std::string TNetTCPClient::FetchAll() {
     throw;
   }
 }
+
+}  // namespace orvella

@@ -10,6 +10,8 @@
 
 #include "ftp/NetTCPConnection.h"
 
+namespace orvella {
+
 enum TSocksVersion { svNoSocks, svSocks4, svSocks4A, svSocks5 };
 enum TSocksAuthentication { saNoAuthentication, saUsernamePassword };
 
@@ -44,3 +46,5 @@ class TNetTCPClient : public TNetTCPConnection {
   // OpenConnection, ReceiveAll, and HangUp in any case.
   virtual std::string FetchAll();
 };
+
+}  // namespace orvella

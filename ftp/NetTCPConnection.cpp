@@ -8,6 +8,8 @@
 
 #include "ftp/NetException.h"
 
+namespace orvella {
+
 namespace {
 
 TNetStack& stack() { return *SharedStack(); }
@@ -601,3 +603,5 @@ void TNetTCPConnection::SendInteger(int32_t value, bool networkOrder) {
   if (networkOrder) raw = stack().HostToNetLong(raw);
   SendBuffer(&raw, 4);
 }
+
+}  // namespace orvella

@@ -32,6 +32,8 @@
 #include "ftp/NetTls.h"
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 // A growable block of bytes with a size, consumed from the front.
 class TNetBuffer {
  public:
@@ -274,3 +276,5 @@ class TNetTCPConnection : public TNetComponent {
   std::atomic<bool> FBrokenOff{false};
   std::vector<char> FTlsReceived;  // encrypted bytes of one receive
 };
+
+}  // namespace orvella

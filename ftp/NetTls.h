@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace orvella {
+
 class TNetTlsSession {
  public:
   virtual ~TNetTlsSession() = default;
@@ -43,3 +45,5 @@ class TNetTlsSession {
   // Queues the notice that this side ends the stream (close_notify).
   virtual void Close() = 0;
 };
+
+}  // namespace orvella

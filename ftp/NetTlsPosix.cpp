@@ -12,6 +12,8 @@
 #include "ftp/NetStack.h"
 #include "ftp/NetTls.h"
 
+namespace orvella {
+
 namespace {
 
 std::string lastLibraryError() {
@@ -205,3 +207,5 @@ std::unique_ptr<TNetTlsSession> TNetTlsSession::NewClient(const std::string& hos
   session->Start(static_cast<OpenSslSession*>(resumeFrom));
   return session;
 }
+
+}  // namespace orvella

@@ -23,6 +23,8 @@
 #include "ftp/NetTls.h"
 #include "platform/Module.h"
 
+namespace orvella {
+
 namespace {
 
 // The calls this unit uses, looked up once for the process; the libraries
@@ -420,3 +422,5 @@ class SchannelSession : public TNetTlsSession {
 std::unique_ptr<TNetTlsSession> TNetTlsSession::NewClient(const std::string& hostName, TNetTlsSession* resumeFrom) {
   return std::make_unique<SchannelSession>(hostName, static_cast<SchannelSession*>(resumeFrom));
 }
+
+}  // namespace orvella

@@ -23,6 +23,8 @@
 
 #include "platform/Module.h"
 
+namespace orvella {
+
 // The library the socket layer binds by default.
 extern const char* const kSocketLibraryName;
 
@@ -123,3 +125,5 @@ int SocketCodeFromErrno(int errnoValue);
 int SocketCodeFromLookup(int lookupResult, int errnoValue);
 
 #endif
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+namespace orvella {
+
 const char* const kSocketLibraryName = "libc.so.6";
 
 namespace {
@@ -94,3 +96,5 @@ int SocketCodeFromLookup(int lookupResult, int errnoValue) {
       return 11003;
   }
 }
+
+}  // namespace orvella

@@ -1,6 +1,8 @@
 // Binding of the Windows Sockets 1.1 library by name.
 #include "ftp/NetWinsock.h"
 
+namespace orvella {
+
 const char* const kSocketLibraryName = "wsock32.dll";
 
 const char* const kWinsockNames[kWinsockNameCount] = {
@@ -74,3 +76,5 @@ bool BindSocketCalls(ModuleHandle module, TNetSocketCalls& c) {
   if (runningUnderWine()) c.TransmitFile = nullptr;
   return all;
 }
+
+}  // namespace orvella

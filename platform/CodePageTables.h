@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace orvella {
+
 std::optional<std::string> TableUtf16ToAnsi(const std::u16string& text);
 std::u16string TableAnsiToUtf16(const std::string& ansi);
 std::string TableAnsiToOem(const std::string& ansi);
@@ -19,3 +21,5 @@ std::u16string TableOemToUtf16(const std::string& oem);
 // it: the system's own nearest characters include control bytes (the bullet
 // would become 0x07), which have no place in an archive's names.
 char AsciiLookAlike(char16_t c);
+
+}  // namespace orvella

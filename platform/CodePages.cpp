@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace orvella {
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -220,3 +222,5 @@ std::u16string TableOemToUtf16(const std::string& oem) {
   }
   return out;
 }
+
+}  // namespace orvella

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace orvella {
+
 // UTF-8 <-> UTF-16. Malformed input (a bad UTF-8 sequence, a lone surrogate)
 // becomes U+FFFD, so the conversion never fails.
 std::u16string Utf8ToUtf16(const std::string& text);
@@ -30,3 +32,5 @@ std::string AnsiToOem(const std::string& ansi);
 
 // Code page 850 bytes back to UTF-16 (for tests and diagnostics).
 std::u16string OemToUtf16(const std::string& oem);
+
+}  // namespace orvella

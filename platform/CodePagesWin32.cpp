@@ -3,6 +3,9 @@
 #include "platform/CodePageTables.h"
 
 #include <windows.h>
+
+namespace orvella {
+
 // The conversion carries a name the system defines as a macro.
 #undef AnsiToOem
 
@@ -54,3 +57,5 @@ std::string AnsiToOem(const std::string& ansi) {
 }
 
 std::u16string OemToUtf16(const std::string& oem) { return toUtf16(kOemCodePage, oem); }
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+namespace orvella {
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : FMessage(std::move(message)) {}
@@ -68,3 +70,5 @@ class ERegistryException : public Exception {
 // with the system's text, or "A call to an OS function failed" for code 0.
 EOSError MakeOSError(int errorCode, const std::string& systemText);
 EOSError MakeOSError(int errorCode);  // the text of strerror(errorCode)
+
+}  // namespace orvella

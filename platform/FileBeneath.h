@@ -17,6 +17,8 @@
 
 #include "platform/Files.h"
 
+namespace orvella {
+
 // The identity of the entry at `path` itself: a link is not followed (its own
 // identity is given). Nothing when the entry cannot be examined.
 std::optional<FileIdentity> IdentifyEntry(const std::string& path);
@@ -74,3 +76,5 @@ class BeneathFolder {
 BeneathOpen OpenFileBeneathStepwise(const std::string& base, const std::string& relative,
                                     const FileIdentity& expected);
 #endif
+
+}  // namespace orvella

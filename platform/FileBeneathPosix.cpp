@@ -16,6 +16,8 @@
 #define ORV_HAVE_OPENAT2 1
 #endif
 
+namespace orvella {
+
 namespace {
 
 // Closes a descriptor when it goes out of scope, unless released.
@@ -185,3 +187,5 @@ BeneathOpen BeneathFolder::Open(const std::string& relative, const FileIdentity&
   if (FFolder < 0) return refused(BeneathRefusal::Failed, FError);
   return openFrom(FFolder, relative, expected);
 }
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include "platform/FileHandleOf.h"
 
+namespace orvella {
+
 namespace {
 
 BeneathOpen refused(BeneathRefusal refusal, int error = 0) {
@@ -91,3 +93,5 @@ BeneathFolder::~BeneathFolder() = default;
 BeneathOpen BeneathFolder::Open(const std::string& relative, const FileIdentity& expected) {
   return OpenFileBeneath(FBase, relative, expected);
 }
+
+}  // namespace orvella

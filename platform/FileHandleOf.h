@@ -10,6 +10,8 @@
 
 #include "platform/Files.h"
 
+namespace orvella {
+
 #ifdef _WIN32
 // `handle` is a HANDLE (kept as void* here, so that this header does not
 // bring in the system's macros); the FileHandle owns it from then on.
@@ -23,3 +25,5 @@ std::wstring WidePath(const std::string& path);
 // The FileHandle owns `descriptor` from then on.
 std::unique_ptr<FileHandle> AdoptFileHandle(int descriptor);
 #endif
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
@@ -149,3 +151,5 @@ bool MatchesWildcard(const std::u16string& text, const std::u16string& mask) {
 bool MatchesWildcard(const std::string& text, const std::string& mask) {
   return MatchesWildcard(Utf8ToUtf16(text), Utf8ToUtf16(mask));
 }
+
+}  // namespace orvella

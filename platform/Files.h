@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // The separator of this platform's paths: "/" on Linux, "\" on Windows.
 extern const char kPathSeparator[];
 
@@ -217,3 +219,5 @@ char16_t UpperCaseChar(char16_t c);
 char16_t LowerCaseChar(char16_t c);
 // Lower-cased copy (LowerCaseChar of each unit), for case-free name keys.
 std::u16string LowerCaseText(const std::u16string& text);
+
+}  // namespace orvella

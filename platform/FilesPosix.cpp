@@ -16,6 +16,8 @@
 #include "platform/FileHandleOf.h"
 #include "platform/SystemError.h"
 
+namespace orvella {
+
 const char kPathSeparator[] = "/";
 
 namespace {
@@ -347,3 +349,5 @@ void ReplaceInOneStep(const std::string& replacement, const std::string& target)
     throw MakeOSError(error, SystemErrorText(error));
   }
 }
+
+}  // namespace orvella

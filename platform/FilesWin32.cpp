@@ -13,6 +13,8 @@
 #include "platform/FileHandleOf.h"
 #include "platform/SystemError.h"
 
+namespace orvella {
+
 const char kPathSeparator[] = "\\";
 
 namespace {
@@ -442,3 +444,5 @@ void ReplaceInOneStep(const std::string& replacement, const std::string& target)
     throw MakeOSError(error, SystemErrorText(error));
   }
 }
+
+}  // namespace orvella

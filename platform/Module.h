@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // Windows' headers, when included before this one, define a macro of this name.
 #undef FreeModule
 
@@ -32,3 +34,5 @@ std::string LastModuleError();
 // The system's error number of that failure; 0 where the system gives none
 // (the POSIX loader reports text only) and after a call that succeeded.
 int LastModuleErrorCode();
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace orvella {
+
 namespace {
 
 // dlerror() is consumed by reading; keep our own copy per thread.
@@ -41,3 +43,5 @@ void FreeModule(ModuleHandle module) {
 std::string LastModuleError() { return lastError; }
 
 int LastModuleErrorCode() { return 0; }
+
+}  // namespace orvella

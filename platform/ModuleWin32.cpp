@@ -7,6 +7,8 @@
 #include "platform/CodePages.h"
 #include "platform/SystemError.h"
 
+namespace orvella {
+
 namespace {
 
 // The code and the system's text of this thread's last failed call.
@@ -53,3 +55,5 @@ void FreeModule(ModuleHandle module) {
 std::string LastModuleError() { return lastError; }
 
 int LastModuleErrorCode() { return int(lastCode); }
+
+}  // namespace orvella

@@ -5,6 +5,8 @@
 #include "platform/Exceptions.h"
 #include "platform/RegistryKeyPath.h"
 
+namespace orvella {
+
 std::string NormaliseKeyPath(const std::string& path) {
   std::string result, part;
   auto flush = [&] {
@@ -61,3 +63,5 @@ void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
   for (int b = 0; b < 4; ++b) bytes += char((std::uint32_t(value) >> (8 * b)) & 0xFF);
   WriteValue(name, {TRegistryValueKind::DWord, bytes});
 }
+
+}  // namespace orvella

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // A value's type, numbered as the registry numbers its types (a value of
 // another number keeps it). The names are the project's own, so that the
 // system's headers, which name the same numbers as macros, may come before
@@ -127,3 +129,5 @@ class TRegistry {
 // $XDG_CONFIG_HOME/orvella/registry.reg, with ~/.config when XDG_CONFIG_HOME
 // is unset, empty or not absolute. On Windows "": HKEY_CURRENT_USER itself.
 std::string RegistryStorePath();
+
+}  // namespace orvella

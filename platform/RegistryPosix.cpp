@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace orvella {
+
 namespace {
 
 const char kRootName[] = "HKEY_CURRENT_USER";
@@ -263,3 +265,5 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
   });
   if (result == ChangeResult::Refused) throw ERegistryException(failed);
 }
+
+}  // namespace orvella

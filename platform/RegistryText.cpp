@@ -5,6 +5,8 @@
 
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 const char kAnsiHeader[] = "REGEDIT4";
@@ -292,3 +294,5 @@ std::string FormatRegistryText(const std::vector<TRegistryTextKey>& keys) {
   }
   return out;
 }
+
+}  // namespace orvella

@@ -25,6 +25,8 @@
 
 #include "platform/Registry.h"
 
+namespace orvella {
+
 struct TRegistryTextKey {
   std::string Path;  // full name, e.g. "HKEY_CURRENT_USER\Software\Orvella"
   std::vector<std::pair<std::string, TRegValue>> Values;
@@ -44,3 +46,5 @@ TRegistryText ParseRegistryText(const std::string& text);
 // The text of `keys` in the "REGEDIT4" form that ParseRegistryText reads back
 // to the same keys and values.
 std::string FormatRegistryText(const std::vector<TRegistryTextKey>& keys);
+
+}  // namespace orvella

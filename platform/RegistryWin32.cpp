@@ -6,6 +6,8 @@
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 namespace {
 
 std::wstring wide(const std::string& text) {
@@ -125,3 +127,5 @@ void TRegistry::WriteValue(const std::string& name, const TRegValue& value) {
                      reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())) != ERROR_SUCCESS)
     throw ERegistryException(failed);
 }
+
+}  // namespace orvella

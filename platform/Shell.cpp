@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace orvella {
+
 namespace {
 
 bool needsQuotes(const std::string& argument) {
@@ -67,3 +69,5 @@ ElevatedRun RunElevated(ElevationShell& shell, const std::string& program, const
 ElevatedRun RunSelfElevated(const std::vector<std::string>& arguments) {
   return RunElevated(*SystemElevationShell(), OwnProgramFile(), arguments);
 }
+
+}  // namespace orvella

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // Starts `file` (a path, relative names resolved against the current
 // directory). The outcome is not reported: a file that cannot be started
 // simply does not start. Never raises.
@@ -69,3 +71,5 @@ std::string OwnProgramFile();
 // This program once more, with `arguments`, with administrator rights
 // through the system, waited for.
 ElevatedRun RunSelfElevated(const std::vector<std::string>& arguments);
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 // Runs argv[0] (searched on PATH when it holds no "/") in a grandchild of its
@@ -73,3 +75,5 @@ std::string OwnProgramFile() {
   if (length <= 0 || size_t(length) >= name.size()) return "";
   return std::string(name.data(), size_t(length));
 }
+
+}  // namespace orvella

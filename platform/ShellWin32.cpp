@@ -7,6 +7,8 @@
 
 #include "platform/CodePages.h"
 
+namespace orvella {
+
 void ShellOpen(const std::string& file) {
   if (file.empty()) return;
   const std::u16string name = Utf8ToUtf16(file);
@@ -89,3 +91,5 @@ std::string OwnProgramFile() {
     name.resize(name.size() * 2);
   }
 }
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+namespace orvella {
+
 namespace {
 
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -161,3 +163,5 @@ std::optional<std::string> PictureOfLocaleDateFormat(const std::string& localeFo
   appendLiteral(picture, literal);
   return picture;
 }
+
+}  // namespace orvella

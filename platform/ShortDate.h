@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace orvella {
+
 struct TDate {
   int Year = 0;
   int Month = 0;
@@ -48,3 +50,5 @@ std::string WriteDate(const TDate& date, const std::string& format);
 // or nothing when it holds a conversion that is no day, month or year or is
 // cut off.
 std::optional<std::string> PictureOfLocaleDateFormat(const std::string& localeFormat);
+
+}  // namespace orvella

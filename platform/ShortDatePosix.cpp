@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace orvella {
+
 namespace {
 
 // The locale the user chose for dates, as the C library picks it.
@@ -52,3 +54,5 @@ std::string ShortDateFormatOf(const std::string& localeName) {
 }
 
 std::string UserShortDateFormat() { return ShortDateFormatOf(dateLocaleName()); }
+
+}  // namespace orvella

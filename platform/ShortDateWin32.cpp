@@ -4,6 +4,8 @@
 
 #include "platform/CodePages.h"
 
+namespace orvella {
+
 namespace {
 
 std::wstring wide(const std::string& text) {
@@ -47,3 +49,5 @@ std::string ShortDateFormatOf(const std::string& localeName) {
 }
 
 std::string UserShortDateFormat() { return shortFormatOf(LOCALE_NAME_USER_DEFAULT); }
+
+}  // namespace orvella

@@ -6,9 +6,13 @@
 
 #include <string>
 
+namespace orvella {
+
 // The calling thread's last system error number.
 int LastSystemError();
 
 // The system's text for `code`, without a trailing line break; empty when
 // the system has none.
 std::string SystemErrorText(int code);
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace orvella {
+
 int LastSystemError() { return errno; }
 
 std::string SystemErrorText(int code) {
@@ -10,3 +12,5 @@ std::string SystemErrorText(int code) {
   // The GNU strerror_r returns its text, which need not be in the buffer.
   return ::strerror_r(code, buffer, sizeof buffer);
 }
+
+}  // namespace orvella

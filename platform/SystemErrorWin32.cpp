@@ -4,6 +4,8 @@
 
 #include "platform/CodePages.h"
 
+namespace orvella {
+
 int LastSystemError() { return int(GetLastError()); }
 
 std::string SystemErrorText(int code) {
@@ -17,3 +19,5 @@ std::string SystemErrorText(int code) {
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
   return Utf16ToUtf8(text);
 }
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 namespace {
 
 int digitValue(char c, int base) {
@@ -62,3 +64,5 @@ bool SameText(const std::string& a, const std::string& b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orvella {
+
 // The one integer rule: leading blanks are skipped, then an optional "-" or
 // "+", then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or
 // "0X". Nothing may follow; the value must fit a signed 32-bit integer.
@@ -25,3 +27,5 @@ bool SameText(const std::string& a, const std::string& b);
 
 // The ASCII letter in lower case; every other byte as it is.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include "platform/Files.h"
 #include "zip/ZipDeflate.h"
 
+namespace orvella {
+
 namespace {
 
 std::string utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
@@ -390,3 +392,5 @@ void TZipBaseArchiver::Add() {
   if (!FActive) throw EZipException(13, componentName());
   addMasks(FFileMasks, FOptions.SearchAttr, FExclusionMasks);
 }
+
+}  // namespace orvella

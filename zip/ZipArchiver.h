@@ -64,6 +64,8 @@
 #include "zip/ZipPathRules.h"
 #include "zip/ZipPrefetch.h"
 
+namespace orvella {
+
 class BeneathFolder;
 class FileSystem;
 class FileHandle;
@@ -342,3 +344,5 @@ class TZipArchiver : public TZipBaseArchiver {
  public:
   TZipArchiver() { SetZip64Mode(zmAuto); }
 };
+
+}  // namespace orvella

@@ -23,6 +23,8 @@
 #include "zip/ZipDeflatePool.h"
 #include "zip/ZipSearch.h"
 
+namespace orvella {
+
 namespace {
 
 constexpr size_t kMaximumPathLength = 260;
@@ -418,3 +420,5 @@ bool TZipBaseArchiver::writeEntry(TDirItem& item, FileHandle* source, const ZipP
   }
   return !FCancel;
 }
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+namespace orvella {
+
 static_assert(std::endian::native == std::endian::little, "the sixteen-byte step reads words little-endian");
 
 namespace {
@@ -99,3 +101,5 @@ uint32_t UpdateZipCrc32(uint32_t crc, const void* data, size_t count) {
   while (count-- > 0) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
   return crc;
 }
+
+}  // namespace orvella

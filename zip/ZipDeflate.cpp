@@ -2,6 +2,8 @@
 
 #include "zip/ZipException.h"
 
+namespace orvella {
+
 ZipDeflateStream::ZipDeflateStream(int level) : FLevel(level) {
   if (deflateInit2(&FStream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw ECompressionError();
@@ -40,3 +42,5 @@ size_t ZipDeflateStream::CompressBlock(const unsigned char* input, size_t count,
   if (last) FUnfinished = false;
   return length;
 }
+
+}  // namespace orvella

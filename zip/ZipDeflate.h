@@ -13,6 +13,8 @@
 
 #include <zlib.h>
 
+namespace orvella {
+
 class ZipDeflateStream {
  public:
   // RAISES ECompressionError when the library cannot set the stream up.
@@ -47,3 +49,5 @@ class ZipDeflateStream {
 
 // Room for one block's deflate output: n + n/10 + 12, rounded up to 256.
 inline size_t DeflateRoomFor(size_t n) { return (n + n / 10 + 12 + 255) & ~size_t(255); }
+
+}  // namespace orvella

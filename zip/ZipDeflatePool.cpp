@@ -7,6 +7,8 @@
 #include "zip/ZipCrc32.h"
 #include "zip/ZipDeflate.h"
 
+namespace orvella {
+
 ZipDeflatePool::ZipDeflatePool(unsigned threads, int level) : FLevel(level) {
   if (threads == 0) threads = 1;
   FBlocks.resize(2 * static_cast<size_t>(threads));
@@ -101,3 +103,5 @@ uint32_t ZipCrc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
   }
   return static_cast<uint32_t>(crc32_combine(crcA, crcB, static_cast<z_off_t>(lengthB)));
 }
+
+}  // namespace orvella

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 class ZipDeflatePool {
  public:
   // One block, owned by the pool and reused.
@@ -75,3 +77,5 @@ class ZipDeflatePool {
 
 // The CRC-32 of A followed by B from the CRC-32 of A, that of B and B's length.
 uint32_t ZipCrc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB);
+
+}  // namespace orvella

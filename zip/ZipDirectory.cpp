@@ -5,6 +5,8 @@
 #include "platform/Files.h"
 #include "zip/ZipException.h"
 
+namespace orvella {
+
 // ---- TZipHashedStringList
 
 uint32_t TZipHashedStringList::hash(const std::u16string& name) {
@@ -233,3 +235,5 @@ void TZipDirManager::SaveDirectory(bool atEnd, FileHandle* stream) {
   PutUInt32(record22 + 16, start >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(start));
   writeOrStreamError(FStream, record22, sizeof record22);
 }
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 
 #include "zip/ZipFormat.h"
 
+namespace orvella {
+
 class FileHandle;
 
 // A case-free index over names held elsewhere (the entry records): per name
@@ -114,3 +116,5 @@ class TZipDirManager {
   FileHandle* FStream;
   std::string FComponentName;
 };
+
+}  // namespace orvella

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace orvella {
+
 namespace {
 
 const char* const kMessages[] = {
@@ -110,3 +112,5 @@ const char* EZipException::MessageText(int errorCode) {
   if (errorCode < 0 || errorCode >= kMessageCount) return "";
   return kMessages[errorCode];
 }
+
+}  // namespace orvella

@@ -19,6 +19,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 // One value for a "%s" or "%d" in a message.
 struct ZipMessageArgument {
   ZipMessageArgument(std::string text) : Text(std::move(text)) {}
@@ -54,3 +56,5 @@ class ECompressionError : public Exception {
  public:
   ECompressionError() : Exception("error") {}
 };
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 #include "platform/CodePages.h"
 #include "zip/ZipSearch.h"
 
+namespace orvella {
+
 void TZipCentralHeader::WriteTo(unsigned char* out) const {
   PutUInt32(out + 0, Signature);
   PutUInt16(out + 4, VersionMadeBy);
@@ -71,3 +73,5 @@ std::string ZipNameBytes(const std::u16string& entryName, bool oemNames, bool& u
   }
   return bytes;
 }
+
+}  // namespace orvella

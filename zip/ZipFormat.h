@@ -19,6 +19,8 @@
 
 #include "platform/FileBeneath.h"
 
+namespace orvella {
+
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr uint32_t kEndRecordSignature = 0x06054B50;
@@ -162,3 +164,5 @@ inline uint16_t GetUInt16(const unsigned char* p) { return static_cast<uint16_t>
 inline uint32_t GetUInt32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+
+}  // namespace orvella

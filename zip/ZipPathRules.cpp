@@ -5,6 +5,8 @@
 #include "platform/CodePages.h"
 #include "platform/Files.h"
 
+namespace orvella {
+
 const ZipPathRules kPosixPathRules{false, u'/'};
 const ZipPathRules kWindowsPathRules{true, u'\\'};
 
@@ -300,3 +302,5 @@ bool MatchesMask(const std::u16string& path, const std::u16string& mask, bool is
 }
 
 }  // namespace zippath
+
+}  // namespace orvella

@@ -22,6 +22,8 @@
 
 #include <string>
 
+namespace orvella {
+
 // How much of a file's path its entry name keeps.
 enum TZipStorePathMode { spNoPath, spRelativePath, spFullPath, spFullPathWithDrive };
 
@@ -121,3 +123,5 @@ bool MatchesMask(const std::u16string& path, const std::u16string& mask, bool is
                  const std::u16string& resolution, const ZipPathRules& rules);
 
 }  // namespace zippath
+
+}  // namespace orvella

@@ -2,4 +2,8 @@
 // are characters of a name.
 #include "zip/ZipPathRules.h"
 
+namespace orvella {
+
 const ZipPathRules& NativePathRules() { return kPosixPathRules; }
+
+}  // namespace orvella

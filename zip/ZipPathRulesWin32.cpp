@@ -2,4 +2,8 @@
 // and network server prefixes.
 #include "zip/ZipPathRules.h"
 
+namespace orvella {
+
 const ZipPathRules& NativePathRules() { return kWindowsPathRules; }
+
+}  // namespace orvella

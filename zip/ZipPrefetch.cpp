@@ -5,6 +5,8 @@
 #include "zip/ZipDeflate.h"
 #include "zip/ZipException.h"
 
+namespace orvella {
+
 ZipPrefetcher::ZipPrefetcher(unsigned threads, size_t depth, std::string componentName)
     : FDepth(depth == 0 ? 1 : depth), FComponentName(std::move(componentName)) {
   if (threads == 0) threads = 1;
@@ -99,3 +101,5 @@ void ZipPrefetcher::work() {
     FEntryDone.notify_all();
   }
 }
+
+}  // namespace orvella

@@ -29,6 +29,8 @@
 
 #include "platform/Files.h"
 
+namespace orvella {
+
 class FileHandle;
 
 class ZipPrefetcher {
@@ -85,3 +87,5 @@ class ZipPrefetcher {
   bool FStopping = false;
   std::vector<std::thread> FThreads;
 };
+
+}  // namespace orvella

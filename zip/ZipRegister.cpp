@@ -8,6 +8,8 @@
 #include "zip/ZipArchiver.h"
 #include "zip/ZipSearch.h"
 
+namespace orvella {
+
 namespace {
 
 // Serialises the search and registration of all archivers in the process.
@@ -198,3 +200,5 @@ int TZipBaseArchiver::registerEntry(const TZipFound& found) {
   }
   return dir.Add(std::move(item));
 }
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 
 #include "platform/CodePages.h"
 
+namespace orvella {
+
 using namespace zippath;
 
 namespace {
@@ -176,3 +178,5 @@ void TZipSearch::hand(const Folder& folder, const FoundFile& entry) {
   }
   FTarget.Found(found);
 }
+
+}  // namespace orvella

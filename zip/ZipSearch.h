@@ -24,6 +24,8 @@
 #include "platform/Files.h"
 #include "zip/ZipPathRules.h"
 
+namespace orvella {
+
 // One file or folder the search found.
 struct TZipFound {
   std::string DiskPath;       // the path the file system knows it by, byte for byte
@@ -96,3 +98,5 @@ class TZipSearch {
   bool FBaseKnown = false;
   std::filesystem::path FCanonicalBase;  // empty when it cannot be resolved
 };
+
+}  // namespace orvella

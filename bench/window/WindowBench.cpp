@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -160,6 +162,10 @@ int progress(const fs::path& backup, int port, int runs) {
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

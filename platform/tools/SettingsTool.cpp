@@ -19,6 +19,8 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+namespace orvella {
+
 namespace {
 
 const std::string kRoot = "HKEY_CURRENT_USER";
@@ -62,6 +64,10 @@ int set(TRegistry& registry, const std::vector<std::string>& triples) {
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

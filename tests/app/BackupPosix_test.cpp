@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace orvella {
+
 namespace {
 
 const std::string kServerDir = ORV_DB_SERVER_DIR;
@@ -138,3 +140,5 @@ TEST_F(BackupTest, AnUnreachableServerGoesToTheGeneralErrorHandler) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include "platform/Files.h"
 #include "tests/dbservice/FakeClient.h"
 
+namespace orvella {
+
 namespace {
 
 const std::string kDone = "Databasen är kopierad till: ";
@@ -122,3 +124,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 namespace {
 
 using Jobs = std::vector<TUnattendedJob>;
@@ -57,3 +59,5 @@ TEST(CommandLineUsage, NamesEveryOption) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 struct LocationCase {
   const char* location;
   const char* server;
@@ -47,3 +49,5 @@ TEST_F(WindowTest, TheDatabaseLocationIsReadAfreshEachTime) {
     EXPECT_EQ(e.Message(), "Invalid data type for 'SokvagDatabas'");
   }
 }
+
+}  // namespace orvella

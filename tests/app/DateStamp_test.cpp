@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+namespace orvella {
+
 struct StampCase {
   const char* format;
   const char* stamp;  // for 17 May 2024
@@ -82,3 +84,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, DateStampOfFormat,
                                            FormatStampCase{"dd.MM.yy", "240517"}, FormatStampCase{"yyyyMMdd", "240517"},
                                            FormatStampCase{"yyyy/M/d", "240517"}, FormatStampCase{"", "240517"},
                                            FormatStampCase{"ddMMyyyyMMdd", "050205"}));
+
+}  // namespace orvella

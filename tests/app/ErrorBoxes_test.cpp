@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace orvella {
+
 struct ErrorTextCase {
   const char* message;
   const char* shown;
@@ -65,3 +67,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, BoxLinesOf,
                                            BoxLinesCase{"one\ntwo", "one\ntwo"}, BoxLinesCase{"a\r\rb", "a\n\nb"},
                                            BoxLinesCase{"end\r", "end\n"}, BoxLinesCase{"\r\n\r", "\n\n"},
                                            BoxLinesCase{"plain", "plain"}, BoxLinesCase{"", ""}));
+
+}  // namespace orvella

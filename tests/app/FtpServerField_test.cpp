@@ -6,6 +6,8 @@
 
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 struct FtpServerCase {
   const char* field;
   const char* host;  // nullptr: EConvertError expected
@@ -38,3 +40,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FtpServerCase{":21", "", 21}, FtpServerCase{"\tftp.kvalda.se\r\n", "ftp.kvalda.se", 21},
                       FtpServerCase{"h:21:", nullptr, 0}, FtpServerCase{"h::", nullptr, 0},
                       FtpServerCase{"h:2 1", nullptr, 0}));
+
+}  // namespace orvella

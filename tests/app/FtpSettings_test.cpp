@@ -8,6 +8,8 @@
 #include "ftp/NetException.h"
 #include "ftp/NetFTP.h"
 
+namespace orvella {
+
 namespace {
 
 TEST(FtpSettings, TravelFromTheFieldsIntoTheClient) {
@@ -57,3 +59,5 @@ TEST(FtpFailureCause, LeavesOtherFailuresAsTheySay) {
 }
 
 }  // namespace
+
+}  // namespace orvella

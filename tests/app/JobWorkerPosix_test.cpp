@@ -10,6 +10,8 @@
 
 #include "app/JobWorker.h"
 
+namespace orvella {
+
 namespace {
 
 // A body that waits until one of the break-offs it listens to arrives.
@@ -79,3 +81,5 @@ TEST(StoppingAWorkerDeathTest, ThatNeverEndsEndsTheProgramWithAFailureStatus) {
 }
 
 }  // namespace
+
+}  // namespace orvella

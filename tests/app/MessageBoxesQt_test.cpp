@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace orvella {
+
 // "Testa" in the real message box: its first message stands on two lines.
 TEST_F(WindowTest, TheTestMessageShowsItsTwoSentencesOnTwoLines) {
   TfmUppgradering& w = open();
@@ -70,3 +72,5 @@ TEST_P(RealQuestionBox, ReturnsTheButtonPressed) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, RealQuestionBox,
                          ::testing::Values(TMessageButton::Abort, TMessageButton::Retry, TMessageButton::Ignore));
+
+}  // namespace orvella

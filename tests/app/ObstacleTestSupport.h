@@ -18,8 +18,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-extern char** environ;
+#include <unistd.h>  // environ
 #endif
+
+namespace orvella {
 
 // The real file system, which on request says that every file is in use or
 // that no folder takes a new file, and tells when a file is opened for
@@ -90,3 +92,5 @@ class ProgramHolder {
   pid_t FChild = 0;
 #endif
 };
+
+}  // namespace orvella

@@ -18,6 +18,8 @@
 #include <random>
 #include <sstream>
 
+namespace orvella {
+
 namespace fs = std::filesystem;
 
 using testfiles::readFile;
@@ -120,3 +122,5 @@ class OperationsTest : public WindowTest {
   fs::path previousDir;
   fs::path workDir;
 };
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+namespace orvella {
+
 // The threads of this process. Runtimes that start a helper thread of their
 // own with the first thread of a program (a sanitizer's, for one) have done
 // so before the first count.
@@ -32,3 +34,4 @@ inline int socketCount() {
   return count;
 }
 
+}  // namespace orvella

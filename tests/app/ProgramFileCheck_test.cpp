@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 // "MZ", filler up to 0x3C, `offset` there (little-endian), filler up to
@@ -80,3 +82,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AnnouncedSizeTest,
 TEST(AcceptableProgram, IsAWindowsProgramFirst) { EXPECT_FALSE(IsAcceptableProgram("MZ", 2, 2)); }
 
 }  // namespace
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 struct Outcome {
@@ -70,3 +72,5 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"DISPLAY=:87"},                     // no server there
                       std::vector<std::string>{"WAYLAND_DISPLAY=wayland-87", "XDG_RUNTIME_DIR=/tmp"},
                       std::vector<std::string>{"QT_QPA_PLATFORM=xcb"}));           // Qt itself finds none
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 const wchar_t kUpgradeKey[] = L"Software\\Orvella\\F\u00f6retag 1\\Uppgradering\\";
@@ -203,3 +205,5 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("exit code: %lu\n", exitCode);
   return ok && exitCode == 0 ? 0 : 1;
 }
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 namespace {
 
 struct TransferCase {
@@ -54,3 +56,5 @@ TEST(ProgressThrottle, LetsOneLinePerIntervalFromTheStart) {
 }
 
 }  // namespace
+
+}  // namespace orvella

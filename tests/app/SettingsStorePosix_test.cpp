@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace orvella {
+
 TEST_F(WindowTest, AMalformedStoreIsReportedAndKept) {
   const std::string content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvella]\nnonsense\n";
   std::filesystem::create_directories(configDir / "orvella");
@@ -66,3 +68,4 @@ TEST(DateStampLocale, ShortFormatsOfTheUsersLocale) {
   }
 }
 
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include <csignal>
 
+namespace orvella {
+
 namespace {
 
 // Closing the window while an upload hangs (the server has stopped
@@ -67,3 +69,5 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClosingDuringAnUpload,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 
 #include "tests/support/FtpTestServer.h"
 
+namespace orvella {
+
 inline const std::string kSent = "Databasen är kopierad och sänd till mottagaren";
 inline const std::string kNotSent = "Fel har uppstått! Databasen kunde inte sändas";
 inline const std::string kNotCompressed = "Fel har uppstått! Databasen kunde inte komprimeras";
@@ -48,3 +50,5 @@ class TransmissionTest : public OperationsTest {
 
   fs::path backupDir;
 };
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <optional>
 
+namespace orvella {
+
 namespace {
 
 using Entries = std::map<std::string, std::string>;
@@ -272,3 +274,5 @@ TEST_F(TransmissionTest, ABadPortIsShownAndTheWindowLeavesItsSendingState) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // environ
 
-extern char** environ;
+namespace orvella {
 
 namespace {
 
@@ -211,3 +211,5 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--testa"}, 1, "--testa: " + std::string(kTestFailed) + " ("} /* no settings */));
 
 }  // namespace
+
+}  // namespace orvella

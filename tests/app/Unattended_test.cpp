@@ -9,6 +9,8 @@
 #include "app/Unattended.h"
 #include "dbservice/DbClientLib.h"
 
+namespace orvella {
+
 namespace {
 
 class UnattendedTest : public UpgradeTest {
@@ -199,3 +201,5 @@ TEST_F(UnattendedTest, WithoutTheDaysBackupNothingIsSent) {
 }
 
 }  // namespace
+
+}  // namespace orvella

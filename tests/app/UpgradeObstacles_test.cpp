@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace orvella {
+
 namespace {
 
 // The system's part of a run with administrator rights, scripted; it keeps
@@ -303,3 +305,5 @@ TEST_F(UpgradeObstacleTest, TheWindowAnswersWhileTheElevatedUpgradeRuns) {
 }
 
 }  // namespace
+
+}  // namespace orvella

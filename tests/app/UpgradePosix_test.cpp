@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace orvella {
+
 namespace {
 
 TEST_F(UpgradeTest, WithAutoStartRunsTheNewProgramAndClosesTheWindow) {
@@ -69,3 +71,5 @@ INSTANTIATE_TEST_SUITE_P(Locales, UpgradeUnderLocale,
                          });
 
 }  // namespace
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 #include "tests/platform/FaultyFiles.h"
 #include "tests/support/FtpTestServer.h"
 
+namespace orvella {
+
 // A tiny Windows program as the upgrade's check sees one: `firstLine`
 // (beginning with "MZ", without NUL bytes, shorter than 0x3C bytes), blanks up
 // to 0x3C, the header's offset 0x40 there, the "PE\0\0" signature at 0x40,
@@ -42,3 +44,5 @@ class UpgradeTest : public OperationsTest {
   // Outlives the window, which may use it (SetFileSystem).
   FaultyFiles files;
 };
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <optional>
 
+namespace orvella {
+
 namespace {
 
 TEST_F(UpgradeTest, ReplacesTheProgramFileAndKeepsTheOldOneAsTheDatedCopy) {
@@ -490,3 +492,5 @@ INSTANTIATE_TEST_SUITE_P(Operations, ServerDownTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

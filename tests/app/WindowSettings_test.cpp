@@ -3,6 +3,8 @@
 // itself on every click.
 #include "WindowTestSupport.h"
 
+namespace orvella {
+
 TEST_F(WindowTest, SparaStoresTrimmedTextsAndLeavesTheFieldsAsTheyAre) {
   TfmUppgradering& w = open();
   w.pcUppgradering->setCurrentIndex(2);
@@ -65,3 +67,5 @@ TEST_F(WindowTest, TheAutoStartFlagIsStoredOnEveryClick) {
   EXPECT_FALSE(open().cbStarta->isChecked());
   EXPECT_EQ(stored(kStartKey), "False") << "loading does not write the flag back";
 }
+
+}  // namespace orvella

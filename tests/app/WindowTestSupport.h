@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 inline void PrintTo(const TPoint& point, std::ostream* out) { *out << '(' << point.X << ", " << point.Y << ')'; }
 inline void PrintTo(const TRect& rect, std::ostream* out) {
   *out << '(' << rect.Left << ", " << rect.Top << ", " << rect.Width << " x " << rect.Height << ')';
@@ -113,3 +115,5 @@ class WindowTest : public ::testing::Test {
   std::vector<TMessageButton> answers;
   std::unique_ptr<TfmUppgradering> window;
 };
+
+}  // namespace orvella

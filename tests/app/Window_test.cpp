@@ -12,6 +12,8 @@
 #include <fstream>
 #include <typeinfo>
 
+namespace orvella {
+
 namespace {
 
 const std::string kProgramProgress = "Uppgradering - pågår under några minuter ...";
@@ -412,3 +414,5 @@ TEST_F(WindowTest, RendersEachPageWithEveryTextInsideItsControl) {
     for (const TControl* child : page->children())
       EXPECT_TRUE(page->rect().contains(child->geometry())) << typeid(*child).name();
 }
+
+}  // namespace orvella

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 TEST(Pictures, AreThePngsOfTheirSizes) {
   for (auto [picture, size] : {std::pair{TPictureId::Owl, 32}, {TPictureId::Download, 16}, {TPictureId::Start, 16},
                                {TPictureId::Backup, 16}, {TPictureId::Send, 16}}) {
@@ -56,3 +58,5 @@ TEST(ScreenCursor, NoBusyCursorIsLeftOnQtsStack) {
   SetScreenCursor(kDefaultCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "one default ends every busy setting";
 }
+
+}  // namespace orvella

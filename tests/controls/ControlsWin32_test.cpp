@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 TEST(Win32TextField, ALongTextShowsFromItsStartWithTheCaretBeforeIt) {
   TForm window;
   window.resize(200, 40);
@@ -195,3 +197,5 @@ TEST_P(Win32Dpi, TheWholeFormFollowsADpiChange) {
 
 INSTANTIATE_TEST_SUITE_P(Dpis, Win32Dpi, ::testing::Values(DpiCase{144}, DpiCase{192}),
                          [](const auto& info) { return std::to_string(info.param.dpi); });
+
+}  // namespace orvella

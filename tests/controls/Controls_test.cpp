@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 // The colour `control` shows at `point`, once the loop has drawn it.
@@ -548,3 +550,5 @@ TEST(ScreenCursor, AMessageShowsTheDefaultCursorAndBringsBackWhatItFound) {
   EXPECT_EQ(ScreenCursor(), kDefaultCursor);
   EXPECT_FALSE(ScreenShowsHourglass());
 }
+
+}  // namespace orvella

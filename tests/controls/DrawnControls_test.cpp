@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 // Every character 6 pixels wide, lines 14 high, at `scale` times 96 DPI.
@@ -142,3 +144,5 @@ TEST(Lamp, IsTheLargestCircleCentredInItsArea) {
   DrawLamp(canvas, {0, 0, 18, 16}, 0x00FF00);
   EXPECT_EQ(canvas.find("ellipse")->Area, (TRect{1, 0, 16, 16}));
 }
+
+}  // namespace orvella

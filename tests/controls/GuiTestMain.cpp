@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvella;
+
 int main(int argc, char** argv) {
   TGuiApplication application(argc, argv, "no display\n");
   ::testing::InitGoogleTest(&argc, argv);

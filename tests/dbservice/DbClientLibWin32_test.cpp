@@ -12,6 +12,8 @@
 #include "dbservice/DbServices.h"
 #include "tests/dbservice/FakeClient.h"
 
+namespace orvella {
+
 namespace {
 
 // Puts a folder first on the library search path for the life of the object.
@@ -67,3 +69,5 @@ TEST(WindowsClientLibrary, TheCurrentClientNameIsTriedWhereGds32IsMissing) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -24,6 +24,8 @@
 #include "tests/dbservice/FakeClient.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 TEST(ClientLibrary, AMissingLibraryFailsEveryConstructionUntilItCanBeLoaded) {
   BindingNames names;
   SetClientLibraryName("liborvella-missing-client.so.2");
@@ -204,3 +206,5 @@ TEST(StatusVector, EachThreadPassesAndReadsItsOwnVector) {
   EXPECT_EQ(fake.vectorOf("attach"), workerVector);
   for (int i = 0; i < kDbStatusVectorLength; ++i) EXPECT_EQ(mainVector[i], 0) << "entry " << i;
 }
+
+}  // namespace orvella

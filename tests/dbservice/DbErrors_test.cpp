@@ -7,6 +7,8 @@
 #include "dbservice/DbServices.h"
 #include "tests/dbservice/FakeClient.h"
 
+namespace orvella {
+
 namespace {
 
 struct EngineCase {
@@ -102,3 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
         ClientCase{94, {}, "start Parameters missing or incorrect"}));
 
 }  // namespace
+
+}  // namespace orvella

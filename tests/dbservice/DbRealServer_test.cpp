@@ -28,6 +28,7 @@ TEST(RealServer, RunsOnLinuxOnly) {
 #include "dbservice/DbServices.h"
 #include "tests/dbservice/FakeClient.h"
 
+namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
@@ -264,5 +265,6 @@ TEST_F(RealServerTest, TheBenchToolSucceedsOnlyForAFinishedBackup) {
 }
 
 }  // namespace
+}  // namespace orvella
 
 #endif

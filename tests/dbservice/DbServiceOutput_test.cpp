@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 struct OutputCase {
@@ -71,3 +73,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+}  // namespace orvella

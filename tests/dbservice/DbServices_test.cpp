@@ -15,6 +15,8 @@
 
 #include "tests/dbservice/FakeClient.h"
 
+namespace orvella {
+
 namespace {
 
 class ServiceTest : public ::testing::Test {
@@ -635,3 +637,5 @@ TEST_F(ServiceTest, AFailureReportedInTheOutputIsRaisedAndReleasesTheService) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 #include "dbservice/DbClientLib.h"
 #include "platform/Module.h"
 
+namespace orvella {
+
 inline std::string fakeLibraryPath(const std::string& variant) {
 #ifdef _WIN32
   return std::string(ORV_FAKE_LIB_DIR) + "/lib" + variant + ".dll";
@@ -120,3 +122,5 @@ inline std::string showBytes(const std::string& bytes) {
   }
   return out;
 }
+
+}  // namespace orvella

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 using Status = std::intptr_t;
 
 #ifdef _WIN32
@@ -238,3 +240,5 @@ FAKE_DUMMY_REQUIRED(isc_prepare_transaction)
 FAKE_DUMMY_REQUIRED(isc_prepare_transaction2)
 
 #endif  // FAKE_XML_LIBRARY
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 
 #include "dbservice/DbClientLib.h"
 
+namespace orvella {
+
 namespace {
 
 std::string marker;
@@ -19,6 +21,10 @@ std::string marker;
 void checkReleased() { std::_Exit(std::filesystem::exists(marker) ? 0 : 3); }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

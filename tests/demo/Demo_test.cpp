@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+namespace orvella {
+
 namespace {
 
 const fs::path kSourceDir = ORV_SOURCE_DIR;
@@ -210,3 +212,5 @@ TEST_F(DemoTest, ResetReturnsOnlyOnceItsServersHaveEnded) {
 }
 
 }  // namespace
+
+}  // namespace orvella

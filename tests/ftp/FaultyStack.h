@@ -12,6 +12,8 @@
 #include "ftp/NetStack.h"
 #include "ftp/NetStackWinsock.h"
 
+namespace orvella {
+
 class FaultyStack : public TNetStackWinsock {
  public:
   // What the most recent instance saw; tests read these after the work.
@@ -124,3 +126,5 @@ struct FaultyStackScope {
   }
   ~FaultyStackScope() { SetStackFactory(nullptr); }
 };
+
+}  // namespace orvella

@@ -20,6 +20,8 @@
 #include "tests/ftp/FaultyStack.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
+namespace orvella {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -280,3 +282,5 @@ TEST(SignalDuringConnect, IsNoFailure) {
 #endif
 
 }  // namespace
+
+}  // namespace orvella

@@ -6,6 +6,8 @@
 #include "ftp/NetFTPReplies.h"
 #include "platform/Exceptions.h"
 
+namespace orvella {
+
 namespace {
 
 struct PassiveCase {
@@ -121,3 +123,5 @@ TEST(SystemText, IsTheTextAfterTheCodeWithItsLeadingBlank) {
 }
 
 }  // namespace
+
+}  // namespace orvella

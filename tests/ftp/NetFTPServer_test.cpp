@@ -25,6 +25,8 @@
 #include "tests/ftp/PausingStream.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 using testfiles::readFile;
@@ -324,3 +326,5 @@ TEST_F(BrokenTransfers, AnUploadTheServerBreaksOffRaisesAfterItsWorkEnd) {
   EXPECT_EQ(ftp.DataChannel, nullptr);
   ftp.HangUp();
 }
+
+}  // namespace orvella

@@ -29,6 +29,8 @@
 #include "tests/ftp/PausingStream.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 using testfiles::readFile;
@@ -271,3 +273,5 @@ TEST_P(PackagedServer, ABrokenOffUploadLeavesNothingUnderTheDaysName) {
 INSTANTIATE_TEST_SUITE_P(Servers, PackagedServer, testing::ValuesIn(kServers), serverName);
 
 }  // namespace
+
+}  // namespace orvella

@@ -24,6 +24,8 @@
 #include "tests/support/TestFiles.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
+namespace orvella {
+
 #ifdef _WIN32
 constexpr int kNotInherited = 1;
 #else
@@ -826,3 +828,5 @@ TEST(Session, CurrentDirectoryReadsTheQuotedNameOf257) {
   peer.finish();
   EXPECT_TRUE(peer.errors().empty()) << peer.errors().front();
 }
+
+}  // namespace orvella

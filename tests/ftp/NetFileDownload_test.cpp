@@ -14,6 +14,8 @@
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 std::string pattern(int64_t size) {
@@ -120,3 +122,5 @@ TEST(FileDownload, WritesEveryChunkWithoutSeekingAgain) {
   EXPECT_TRUE(testfiles::readFile(path) == bytes);
   EXPECT_LE(disk.seeks, 1);
 }
+
+}  // namespace orvella

@@ -22,6 +22,8 @@
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 constexpr int64_t kChunk = 32768;
@@ -323,3 +325,5 @@ INSTANTIATE_TEST_SUITE_P(Sources, UploadPath,
                                          PathCase{"MemoryStream", Source::memory, false},
                                          PathCase{"FileWithAHook", Source::fileWithHook, false}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+}  // namespace orvella

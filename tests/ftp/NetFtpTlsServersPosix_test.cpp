@@ -22,6 +22,8 @@
 #include "ftp/NetFTP.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 using testfiles::readFile;
@@ -238,3 +240,5 @@ INSTANTIATE_TEST_SUITE_P(Servers, ServerTls, testing::Values(kVsftpd, kPureFtpd)
 INSTANTIATE_TEST_SUITE_P(Servers, ServerRefusal, testing::Values(kVsftpd, kPureFtpd), serverName);
 
 }  // namespace
+
+}  // namespace orvella

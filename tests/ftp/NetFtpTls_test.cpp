@@ -30,6 +30,8 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 using testfiles::readFile;
@@ -383,3 +385,5 @@ TEST(TlsConsent, WithoutTlsNoAuthIsSent) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include "ftp/NetFTP.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
+namespace orvella {
+
 namespace {
 
 // When the peer's passive listener goes away.
@@ -121,3 +123,5 @@ TEST(AcceptedTransferWithoutADataConnection, RaisesTheConnectErrorAndAborts) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -3,6 +3,8 @@
 
 #include "ftp/NetReply.h"
 
+namespace orvella {
+
 namespace {
 
 using Status = TNetReplyParse::TStatus;
@@ -102,3 +104,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BufferedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

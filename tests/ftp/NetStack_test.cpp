@@ -14,6 +14,8 @@
 #include "tests/ftp/FaultyStack.h"
 #include "tests/support/TestSockets.h"
 
+namespace orvella {
+
 namespace {
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -286,3 +288,5 @@ TEST(LocalAddresses, ListEveryAddressOfTheHost) {
   EXPECT_EQ(several.LocalAddressList(), (std::vector<std::string>{"192.168.1.20", "10.0.0.7", "127.0.1.1"}));
   EXPECT_EQ(several.FirstLocalAddress(), "192.168.1.20");
 }
+
+}  // namespace orvella

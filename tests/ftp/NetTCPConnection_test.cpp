@@ -14,6 +14,8 @@
 #include "tests/ftp/FaultyStack.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
+namespace orvella {
+
 namespace {
 
 void connectTo(TNetTCPClient& client, const ScriptedFtpPeer& peer, const std::string& host = "127.0.0.1") {
@@ -501,3 +503,5 @@ TEST(SendFailures, APeerThatIsGoneNeverKillsTheProcess) {
       ENetException);
   EXPECT_FALSE(client.Endpoint.IsOpen && client.PeerClosed);
 }
+
+}  // namespace orvella

@@ -16,6 +16,8 @@
 #include "platform/Exceptions.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 
+namespace orvella {
+
 namespace {
 
 // A local file that fails to read after its first chunks, as a file on a
@@ -176,3 +178,5 @@ TEST(UnfinishedUploadOnASilentServer, ClosesTheControlConnection) {
 }
 
 }  // namespace
+
+}  // namespace orvella

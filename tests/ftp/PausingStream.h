@@ -9,6 +9,8 @@
 
 #include "ftp/NetGlobal.h"
 
+namespace orvella {
+
 class PausingStream : public TNetStream {
  public:
   PausingStream(int64_t size, char fill) : FSize(size), FFill(fill) {}
@@ -39,3 +41,5 @@ class PausingStream : public TNetStream {
   std::promise<void> FReached;
   std::promise<void> FResume;
 };
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include "ftp/NetFTP.h"
 #include "tests/support/TestSockets.h"
 
+namespace orvella {
+
 using namespace testsockets;
 
 namespace {
@@ -282,3 +284,5 @@ void setUpClient(TNetFTP& ftp, int port) {
   ftp.Password = "vintra5839";
   ftp.Passive = true;
 }
+
+}  // namespace orvella

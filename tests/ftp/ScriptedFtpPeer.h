@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 class TNetFTP;
 
 class ScriptedFtpPeer {
@@ -112,3 +114,5 @@ class ScriptedFtpPeer {
 // account and passive transfers.
 void setUpClient(TNetFTP& ftp, int port);
 inline void setUpClient(TNetFTP& ftp, const ScriptedFtpPeer& peer) { setUpClient(ftp, peer.port()); }
+
+}  // namespace orvella

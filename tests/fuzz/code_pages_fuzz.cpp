@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 void check(bool condition, const char* property) {
@@ -89,6 +91,10 @@ void ansiProperties(const std::string& bytes) {
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -6,6 +6,8 @@
 
 #include "dbservice/DbServiceOutput.h"
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const TDbServiceOutput out = ParseServiceOutput(data, size);
   std::size_t text = 0;

@@ -6,6 +6,8 @@
 #include "ftp/NetFTPReplies.h"
 #include "platform/Exceptions.h"
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
   try {

@@ -6,6 +6,8 @@
 
 #include "ftp/NetReply.h"
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const TNetReplyParse reply = ParseReply(bytes, size);

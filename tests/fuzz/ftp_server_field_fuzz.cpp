@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string field(reinterpret_cast<const char*>(data), size);
   TFtpServerAddress address;

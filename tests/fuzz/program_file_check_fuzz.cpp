@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view head(reinterpret_cast<const char*>(data), size);
   const bool program = IsWindowsProgram(head);

@@ -8,6 +8,8 @@
 
 #include "platform/RegistryText.h"
 
+namespace orvella {
+
 namespace {
 
 bool sameKeys(const std::vector<TRegistryTextKey>& a, const std::vector<TRegistryTextKey>& b) {
@@ -24,6 +26,10 @@ bool sameKeys(const std::vector<TRegistryTextKey>& a, const std::vector<TRegistr
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

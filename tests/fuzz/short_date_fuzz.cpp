@@ -11,6 +11,8 @@
 
 #include "platform/ShortDate.h"
 
+using namespace orvella;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const TDate date{2031, 1, 3};

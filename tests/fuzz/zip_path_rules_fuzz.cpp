@@ -20,6 +20,8 @@
 
 #include "zip/ZipPathRules.h"
 
+namespace orvella {
+
 using namespace zippath;
 
 namespace {
@@ -93,6 +95,10 @@ void exercise(const ZipPathRules& rules, const std::u16string& mask, const std::
 }
 
 }  // namespace
+
+}  // namespace orvella
+
+using namespace orvella;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> fields(4);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 // Unicode value of each byte as Python decodes it; undefined bytes give -1.
@@ -56,3 +58,5 @@ TEST(CodePages, OemMatchesPythonAndKeepsEveryAnsiLetterItHas) {
 }
 
 }  // namespace
+
+}  // namespace orvella

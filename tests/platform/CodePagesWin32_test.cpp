@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 TEST(SystemCodePages, AnsiAgreesWithTheTablesOnEveryByte) {
@@ -35,3 +37,5 @@ TEST(SystemCodePages, TextOutsideTheCodePageHasNoAnsiFormAndNoBestFit) {
 }
 
 }  // namespace
+
+}  // namespace orvella

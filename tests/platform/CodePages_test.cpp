@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 TEST(CodePages, SwedishLettersInOem) {
@@ -58,3 +60,5 @@ TEST(CodePages, LoneSurrogateBecomesReplacementCharacter) {
 }
 
 }  // namespace
+
+}  // namespace orvella

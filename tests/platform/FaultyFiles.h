@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 // The real file system, every call passed on: the base of the test file
 // systems that change one or two calls.
 class ForwardingFiles : public FileSystem {
@@ -111,3 +113,5 @@ class FaultyFiles : public ForwardingFiles {
     return std::make_unique<Handle>(std::move(file), *this);
   }
 };
+
+}  // namespace orvella

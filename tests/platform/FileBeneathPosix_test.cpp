@@ -12,6 +12,8 @@
 #include "platform/FileBeneath.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,3 +129,5 @@ TEST(HeldFolderBeneath, StaysTheFolderFirstReached) {
 }
 
 }  // namespace
+
+}  // namespace orvella

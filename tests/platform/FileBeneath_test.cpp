@@ -10,6 +10,8 @@
 
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,3 +115,5 @@ TEST_F(FileBeneath, IdentityTellsFilesApart) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <random>
 
+namespace orvella {
+
 namespace filestest {
 namespace {
 
@@ -100,3 +102,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace filestest
+
+}  // namespace orvella

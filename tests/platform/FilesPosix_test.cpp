@@ -17,6 +17,8 @@
 #include <map>
 #include <set>
 
+namespace orvella {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,3 +192,5 @@ TEST_F(FilesOnDisk, ARunningProgramsFileIsInUse) {
   EXPECT_FALSE(files.InUse(path)) << "ended";
   EXPECT_EQ(fs::file_size(program), fs::file_size("/bin/sleep")) << "unchanged";
 }
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "tests/support/TestFiles.h"
 
+namespace orvella {
+
 namespace filestest {
 
 namespace fs = std::filesystem;
@@ -32,3 +34,5 @@ class FilesOnDisk : public ::testing::Test {
 };
 
 }  // namespace filestest
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 
+namespace orvella {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,3 +154,5 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return name;
     });
+
+}  // namespace orvella

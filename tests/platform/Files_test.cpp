@@ -15,6 +15,8 @@
 #include <fstream>
 #include <set>
 
+namespace orvella {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,3 +249,5 @@ TEST_F(FilesOnDisk, AnUnwritableFolderIsToldApartFromAFreeOne) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 2u) << "the program file and sub/, no probe left";
 }
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+namespace orvella {
+
 namespace localestest {
 
 // The locales the tests name, each in UTF-8.
@@ -53,3 +55,5 @@ inline std::string UseTestLocales() {
 }
 
 }  // namespace localestest
+
+}  // namespace orvella

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 namespace {
 
 #ifdef _WIN32
@@ -48,3 +50,5 @@ TEST(OSError, MessageCarriesCodeAndSystemText) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 namespace {
 
 struct KindCase {
@@ -33,3 +35,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegistryKinds,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace orvella {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -304,3 +306,5 @@ TEST(RegistryStorePath, FollowsTheConfigFolder) {
 
   if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
+
+}  // namespace orvella

@@ -28,6 +28,8 @@
 #include "platform/Registry.h"
 #include "tests/platform/RegistryTypedReads.h"
 
+namespace orvella {
+
 struct TRegistryRoundTrip {
   const char* label;
   TRegValue value;
@@ -134,3 +136,5 @@ TYPED_TEST_P(RegistryContract, AKeyRemovedSinceItWasOpenedIsWrittenAgain) {
 REGISTER_TYPED_TEST_SUITE_P(RegistryContract, OpeningWithCreateMakesTheKeyAndWritesNoValue,
                             EveryTypeIsReadBackAsWritten, ReadStringAcceptsOnlyTextTypes,
                             WritingWithoutAnOpenKeyFailsToSetData, AKeyRemovedSinceItWasOpenedIsWrittenAgain);
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 using Values = std::vector<std::pair<std::string, TRegValue>>;
@@ -99,3 +101,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 
+namespace orvella {
+
 // REQUIRES: `reg` can create the key "\K" of its store.
 inline void ExpectTypedReadsOfEveryStore(TRegistry& reg) {
   auto messageOf = [](auto action) -> std::string {
@@ -40,3 +42,5 @@ inline void ExpectTypedReadsOfEveryStore(TRegistry& reg) {
   reg.CloseKey();
   EXPECT_EQ(reg.ReadString("text"), "") << "no current key: nothing to read";
 }
+
+}  // namespace orvella

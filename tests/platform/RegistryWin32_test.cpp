@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 std::wstring wide(const std::string& utf8) {
@@ -145,3 +147,5 @@ TEST(SystemRegistryRoot, WithoutAStoreTheObjectWorksOnTheUsersOwnKeys) {
 }
 
 }  // namespace
+
+}  // namespace orvella

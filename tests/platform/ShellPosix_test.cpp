@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+namespace orvella {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,3 +85,5 @@ TEST(ShellElevation, IsNotOfferedOnLinux) {
   EXPECT_EQ(run.Outcome, ElevatedOutcome::Failed);
   EXPECT_EQ(run.Error, ENOSYS);
 }
+
+}  // namespace orvella

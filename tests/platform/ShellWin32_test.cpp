@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,3 +92,5 @@ TEST_F(ShellTest, AMissingProgramFailsWithTheSystemsError) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 struct QuoteCase {
@@ -132,3 +134,5 @@ TEST(ElevatedRun, TheOwnProgramFileIsThisTest) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 class ShortDateOfLocale : public ::testing::Test {
@@ -87,3 +89,5 @@ TEST_F(ShortDateOfLocale, WritesDatesAsTheLocaleDoes) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace orvella {
+
 namespace {
 
 struct DateCase {
@@ -122,3 +124,5 @@ TEST(LocaleDateFormats, KeepTheirTextThroughThePicture) {
 }
 
 }  // namespace
+
+}  // namespace orvella

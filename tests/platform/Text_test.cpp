@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 TEST(TrimText, RemovesBlanksAndControlCharactersAtTheEndsOnly) {
   EXPECT_EQ(TrimText(" \t\r\n ftp.example.se \x01"), "ftp.example.se");
   EXPECT_EQ(TrimText("C:\\Program Files\\Orvella"), "C:\\Program Files\\Orvella");
@@ -10,3 +12,5 @@ TEST(TrimText, RemovesBlanksAndControlCharactersAtTheEndsOnly) {
   EXPECT_EQ(TrimText("åäö"), "åäö") << "bytes of UTF-8 letters are no control characters";
   EXPECT_EQ(TrimText(" \t "), "");
 }
+
+}  // namespace orvella

@@ -19,6 +19,8 @@
 #include "tests/support/ServerProcess.h"
 #endif
 
+namespace orvella {
+
 namespace {
 
 std::string defaultScriptPath() {
@@ -139,3 +141,5 @@ void FtpTestServer::start() {
 void FtpTestServer::stop() { serverprocess::stop(FPid); }
 
 #endif
+
+}  // namespace orvella

@@ -17,6 +17,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace orvella {
+
 class FtpTestServer {
  public:
   struct Options {
@@ -50,3 +52,5 @@ class FtpTestServer {
   int FPort = 0;
   pid_t FPid = -1;
 };
+
+}  // namespace orvella

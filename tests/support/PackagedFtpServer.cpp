@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace orvella {
+
 namespace {
 
 std::string scriptPath() { return std::string(ORV_SOURCE_DIR) + "/tests/support/packaged-ftp-server"; }
@@ -112,3 +114,5 @@ void PackagedFtpServer::stop() {
   // The launcher stops the server it runs, by its process id, on SIGTERM.
   serverprocess::stop(FPid);
 }
+
+}  // namespace orvella

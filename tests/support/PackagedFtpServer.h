@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace orvella {
+
 class PackagedFtpServer {
  public:
   struct Options {
@@ -52,3 +54,5 @@ class PackagedFtpServer {
   int FPort = 0;
   pid_t FPid = -1;
 };
+
+}  // namespace orvella

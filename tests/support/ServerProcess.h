@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 namespace serverprocess {
 
 inline bool acceptsConnections(int port) {
@@ -88,3 +90,5 @@ inline void stop(pid_t& pid) {
 }
 
 }  // namespace serverprocess
+
+}  // namespace orvella

@@ -24,6 +24,8 @@
 #include <random>
 #include <string>
 
+namespace orvella {
+
 namespace testfiles {
 
 inline std::string readFile(const std::filesystem::path& path) {
@@ -145,3 +147,5 @@ class TemporaryFolder {
 };
 
 }  // namespace testfiles
+
+}  // namespace orvella

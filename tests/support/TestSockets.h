@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+namespace orvella {
+
 namespace testsockets {
 
 #ifdef _WIN32
@@ -70,3 +72,5 @@ inline long receiveBytes(int s, void* data, size_t length) { return ::recv(s, da
 #endif
 
 }  // namespace testsockets
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include "platform/CodePages.h"
 #include "tests/zip/ZipTestSupport.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -290,3 +292,5 @@ TEST_F(ZipSession, ArchiversOnTwoThreadsProduceSoundArchives) {
 }
 
 }  // namespace
+
+}  // namespace orvella

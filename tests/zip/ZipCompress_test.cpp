@@ -9,6 +9,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -183,3 +185,5 @@ TEST_F(ScratchTest, SourceOneByteBelowTheLimitIsStored) {
 }
 
 }  // namespace
+
+}  // namespace orvella

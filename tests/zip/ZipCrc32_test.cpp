@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace orvella {
+
 namespace {
 
 struct CrcCase {
@@ -84,3 +86,5 @@ TEST(ZipCrc32, ThreadsStartingTogetherAgree) {
 }
 
 }  // namespace
+
+}  // namespace orvella

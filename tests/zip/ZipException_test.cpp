@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace orvella {
+
 namespace {
 
 struct TextCase {
@@ -73,3 +75,5 @@ TEST(ZipErrors, CompressionErrorText) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -8,6 +8,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipDirectory.h"
 
+namespace orvella {
+
 namespace {
 
 struct NameCase {
@@ -177,3 +179,5 @@ TEST_P(ManyEntries, EndRecordsFollowTheCount) {
 INSTANTIATE_TEST_SUITE_P(Counts, ManyEntries, ::testing::Values(0xFFFE, 0xFFFF, 0x10005));
 
 }  // namespace
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -102,3 +104,5 @@ TEST(LargeArchives, ABackupOverFourGibibytesIsStoredWithZip64FieldsInBothHeaders
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -13,6 +13,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -140,3 +142,5 @@ TEST_F(ListedNames, ACallersMaskStillNamesAFileOutsideTheBaseFolder) {
 }
 
 }  // namespace
+
+}  // namespace orvella

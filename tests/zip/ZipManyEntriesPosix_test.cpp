@@ -11,6 +11,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -76,3 +78,5 @@ TEST_F(ManyEntries, SixtyFiveThousandFiveHundredThirtyFiveAreAllThere) {
 }
 
 }  // namespace
+
+}  // namespace orvella

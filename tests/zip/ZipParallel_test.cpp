@@ -10,6 +10,8 @@
 #include "zip/ZipArchiver.h"
 #include "zip/ZipDeflatePool.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -97,3 +99,5 @@ TEST(ZipCrc32Combine, JoinsBlockCrcsLikeOnePass) {
 }
 
 }  // namespace
+
+}  // namespace orvella

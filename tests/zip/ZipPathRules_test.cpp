@@ -9,6 +9,8 @@
 
 #include "platform/CodePages.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace zippath;
@@ -254,3 +256,5 @@ TEST(ZipPathRules, UnsafeNameFault) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -11,6 +11,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -119,3 +121,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PrefetchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -138,3 +140,5 @@ TEST_F(ScratchTest, ALinkSwappedInBeforeTheFirstOpenIsNotFollowed) {
 }
 
 }  // namespace
+
+}  // namespace orvella

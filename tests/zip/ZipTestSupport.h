@@ -22,6 +22,8 @@
 #include "tests/support/TestFiles.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace ziptest {
 
 namespace fs = std::filesystem;
@@ -336,3 +338,5 @@ class ScratchTest : public ::testing::Test {
 };
 
 }  // namespace ziptest
+
+}  // namespace orvella

@@ -12,6 +12,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -228,3 +230,5 @@ TEST_F(ZipUpdates, AddTakesTheFileMasksLeavingOutTheExclusionMasks) {
 }
 
 }  // namespace
+
+}  // namespace orvella

@@ -9,6 +9,8 @@
 #include "tests/zip/ZipTestSupport.h"
 #include "zip/ZipArchiver.h"
 
+namespace orvella {
+
 namespace {
 
 using namespace ziptest;
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WideSizes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace orvella
