@@ -48,7 +48,7 @@ inline std::vector<TRegistryRoundTrip> RoundTripsOfEveryStore() {
       {"Dword", {TRegistryValueKind::DWord, std::string("\x2a\0\0\x80", 4)}},
       {"Binary", {TRegistryValueKind::Binary, std::string("\x01\xff\0", 3)}},
       {"EmptyBinary", {TRegistryValueKind::Binary, ""}},
-      {"OtherType", {11, std::string(8, '\x07')}},
+      {"OtherType", {TRegistryValueKind(11), std::string(8, '\x07')}},
   };
 }
 
