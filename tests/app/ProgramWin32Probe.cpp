@@ -135,6 +135,10 @@ bool answerBox(DWORD process, const std::wstring& expected) {
 
 }  // namespace
 
+}  // namespace orvella
+
+using namespace orvella;
+
 int wmain(int argc, wchar_t** argv) {
   if (argc != 4) {
     std::printf("usage: ProgramWin32Probe PROGRAM FOLDER PORT\n");
@@ -205,5 +209,3 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("exit code: %lu\n", exitCode);
   return ok && exitCode == 0 ? 0 : 1;
 }
-
-}  // namespace orvella
