@@ -13,6 +13,8 @@
 #include "tests/ftp/FaultyStack.h"
 #include "tests/ftp/ScriptedFtpPeer.h"
 #include "tests/support/TestFiles.h"
+// After TestFiles.h, which takes back the system's CreateFile and DeleteFile macros.
+#include "tests/platform/FaultyFiles.h"
 
 namespace orvella {
 
@@ -25,31 +27,16 @@ std::string pattern(int64_t size) {
 }
 
 // The real file layer, counting the seeks of the files it creates.
-class SeekCountingDisk : public FileSystem {
+class SeekCountingDisk : public ForwardingFiles {
  public:
   int seeks = 0;
 
   std::unique_ptr<FileHandle> CreateFile(const std::string& path, int& error) override {
-    auto file = real().CreateFile(path, error);
+    auto file = FReal.CreateFile(path, error);
     return file ? std::make_unique<Counting>(std::move(file), seeks) : nullptr;
   }
-  std::unique_ptr<FileHandle> OpenRead(const std::string& path, int& error) override {
-    return real().OpenRead(path, error);
-  }
-  std::unique_ptr<FileHandle> CreateTempFile(const std::string& d, const std::string& p, std::string& path,
-                                             int& error) override {
-    return real().CreateTempFile(d, p, path, error);
-  }
-  bool DeleteFile(const std::string& path) override { return real().DeleteFile(path); }
-  std::vector<FoundFile> List(const std::string& d, const std::string& p) override { return real().List(d, p); }
-  std::optional<FoundFile> Find(const std::string& path) override { return real().Find(path); }
-  std::optional<DosDateTime> LastWriteTime(const std::string& path) override { return real().LastWriteTime(path); }
-  bool SameFile(const std::string& a, const std::string& b) override { return real().SameFile(a, b); }
-  std::string CurrentDirectory() override { return real().CurrentDirectory(); }
 
  private:
-  static FileSystem& real() { return SystemFileSystem(); }
-
   class Counting : public FileHandle {
    public:
     Counting(std::unique_ptr<FileHandle> inner, int& seeks) : FInner(std::move(inner)), FSeeks(seeks) {}
